@@ -1,0 +1,332 @@
+// End-to-end cases: each runs the program as its own process in an empty
+// directory and compares the console bytes, the files it leaves there and its
+// exit status with what a user of the batch file relies on, byte for byte.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <ostream>
+#include <string>
+
+#include "run.h"
+
+namespace fs = std::filesystem;
+using fwtest::Scratch;
+using fwtest::Session;
+
+namespace
+{
+
+// The whole console output of a run: the answers are never echoed, so every
+// run that gets as far as the file prints exactly this.
+const std::string kDialogue = "\nWelcome to Framewright, by the Framewright authors."
+                              "\nPlease use this program to help your art."
+                              "\nCopyright (c) 2026 the Framewright authors."
+                              "\n\nPlease input your file prefix name now."
+                              "\nPlease note, only four characters please."
+                              "\nWhat is the bat to be called?(include the .bat)\n"
+                              "\n\nNow, I need the name and command options"
+                              " you want for your tracer.(ie. Vividw -g 3 -r"
+                              "\nName and commands:"
+                              "\nPlease type in any final processing commands now\n"
+                              "(ie. DTA *.TGA /ff /r8 /s50 /obobyohed.fli)\n"
+                              "Commands:"
+                              "\nNow I need the begining four characters of your trace files"
+                              "\n(ie. CIRB for CIRB0001.V - CIRB0002.V)"
+                              "\n\nFilename:"
+                              "\nNow the first and last frames in the animation you want run."
+                              "\nFirst frame:"
+                              "\nLast frame:"
+                              "\n\n";
+
+// What each of the six reads waits behind, in order.
+const char *const kPrompts[] = {
+    "(include the .bat)\n", "Name and commands:", "Commands:", "\n\nFilename:", "First frame:", "Last frame:",
+};
+
+// "/n" is a slash and an n: no line break.
+const std::string kNoOpen = kDialogue + "Unable to open file./n";
+
+const std::string kTrace = "Vividw -g 3 -r";
+const std::string kFinal = "DTA *.TGA /ff /r8 /s50 /obobyohed.fli";
+
+// The four line answers, one line each, then the rest as given.
+std::string
+answers(const std::string &bat, const std::string &trace, const std::string &final, const std::string &prefix,
+        const std::string &rest)
+{
+	return bat + "\n" + trace + "\n" + final + "\n" + prefix + "\n" + rest;
+}
+
+std::string
+typical(const std::string &bat, const std::string &rest)
+{
+	return answers(bat, kTrace, kFinal, "CIRB", rest);
+}
+
+// Frame number as a four-place decimal with the sign among the places,
+// built without printf so that it checks the program's formatting.
+std::string
+pad4(long n)
+{
+	std::string digits = std::to_string(n < 0 ? -n : n);
+	std::size_t width = n < 0 ? 3 : 4;
+	if (digits.size() < width)
+		digits.insert(0, width - digits.size(), '0');
+	return (n < 0 ? "-" : "") + digits;
+}
+
+std::string
+batch(const std::string &trace, const std::string &prefix, long from, long to, const std::string &final)
+{
+	std::string s;
+	for (long n = from; n <= to || n == from; n++)
+		s += trace + " " + prefix + pad4(n) + "\r\n";
+	return s + final;
+}
+
+// Over-long answers: what fits, and what the input adds beyond it.
+constexpr char kTrace39[] = "Vividw -g 3 -r +a -w320 -h200 -i scenes";
+constexpr char kFinal99[] =
+    "DTA *.TGA /ff /r8 /s50 /obobyohed.fli & copy bobyohed.fli e:\\fli & del *.TGA & echo all frames done";
+static_assert(sizeof kTrace39 - 1 == 39, "a trace that fills its field");
+static_assert(sizeof kFinal99 - 1 == 99, "a final command that fills its field");
+
+struct Case {
+	const char *name;
+	std::string input;
+	std::string file;  // the one file the run must leave, or "" for none
+	std::string bytes; // its contents
+	int status;
+	std::string out; // every console byte
+};
+
+std::ostream &
+operator<<(std::ostream &o, const Case &c)
+{
+	return o << c.name;
+}
+
+const Case kCases[] = {
+    // The run the prompts themselves suggest.
+    {"Typical", typical("RUN.BAT", "1\n3\n"), "RUN.BAT",
+     "Vividw -g 3 -r CIRB0001\r\n"
+     "Vividw -g 3 -r CIRB0002\r\n"
+     "Vividw -g 3 -r CIRB0003\r\n"
+     "DTA *.TGA /ff /r8 /s50 /obobyohed.fli",
+     0, kDialogue},
+
+    // Frame ranges.
+    {"SingleFrame", typical("RUN.BAT", "5\n5\n"), "RUN.BAT",
+     "Vividw -g 3 -r CIRB0005\r\nDTA *.TGA /ff /r8 /s50 /obobyohed.fli", 0, kDialogue},
+    {"LastBelowFirst", typical("RUN.BAT", "9\n2\n"), "RUN.BAT",
+     "Vividw -g 3 -r CIRB0009\r\nDTA *.TGA /ff /r8 /s50 /obobyohed.fli", 0, kDialogue},
+    {"Zeros", typical("RUN.BAT", "0\n0\n"), "RUN.BAT",
+     "Vividw -g 3 -r CIRB0000\r\nDTA *.TGA /ff /r8 /s50 /obobyohed.fli", 0, kDialogue},
+    {"FiveDigits", typical("RUN.BAT", "9998\n10001\n"), "RUN.BAT",
+     "Vividw -g 3 -r CIRB9998\r\n"
+     "Vividw -g 3 -r CIRB9999\r\n"
+     "Vividw -g 3 -r CIRB10000\r\n"
+     "Vividw -g 3 -r CIRB10001\r\n"
+     "DTA *.TGA /ff /r8 /s50 /obobyohed.fli",
+     0, kDialogue},
+    {"Negative", typical("RUN.BAT", "-2\n1\n"), "RUN.BAT",
+     "Vividw -g 3 -r CIRB-002\r\n"
+     "Vividw -g 3 -r CIRB-001\r\n"
+     "Vividw -g 3 -r CIRB0000\r\n"
+     "Vividw -g 3 -r CIRB0001\r\n"
+     "DTA *.TGA /ff /r8 /s50 /obobyohed.fli",
+     0, kDialogue},
+    {"NegativeFourAndFiveDigits", typical("RUN.BAT", "-1000\n-999\n"), "RUN.BAT",
+     "Vividw -g 3 -r CIRB-1000\r\nVividw -g 3 -r CIRB-999\r\nDTA *.TGA /ff /r8 /s50 /obobyohed.fli", 0,
+     kDialogue},
+    {"BottomOfRange", typical("RUN.BAT", "-32768\n-32767\n"), "RUN.BAT",
+     "Vividw -g 3 -r CIRB-32768\r\nVividw -g 3 -r CIRB-32767\r\nDTA *.TGA /ff /r8 /s50 /obobyohed.fli", 0,
+     kDialogue},
+    // The count must stop at the top of the range, not wrap past it.
+    {"TopOfRange", typical("RUN.BAT", "32766\n32767\n"), "RUN.BAT",
+     "Vividw -g 3 -r CIRB32766\r\nVividw -g 3 -r CIRB32767\r\nDTA *.TGA /ff /r8 /s50 /obobyohed.fli", 0,
+     kDialogue},
+    {"WholeRange", typical("RUN.BAT", "-32768\n32767\n"), "RUN.BAT",
+     batch(kTrace, "CIRB", -32768, 32767, kFinal), 0, kDialogue},
+
+    // Answers used as typed.
+    {"ShortPrefix", answers("RUN.BAT", kTrace, kFinal, "AB", "7\n7\n"), "RUN.BAT",
+     "Vividw -g 3 -r AB0007\r\nDTA *.TGA /ff /r8 /s50 /obobyohed.fli", 0, kDialogue},
+    {"SpacesKept", answers("RUN.BAT", "  Vividw -g 3 -r  ", " DTA *.TGA ", " AB ", "1\n2\n"), "RUN.BAT",
+     "  Vividw -g 3 -r    AB 0001\r\n  Vividw -g 3 -r    AB 0002\r\n DTA *.TGA ", 0, kDialogue},
+    {"EmptyAnswers", answers("RUN.BAT", "", "", "", "1\n2\n"), "RUN.BAT", " 0001\r\n 0002\r\n", 0, kDialogue},
+    {"NoExtensionAdded", typical("RUN", "1\n1\n"), "RUN",
+     "Vividw -g 3 -r CIRB0001\r\nDTA *.TGA /ff /r8 /s50 /obobyohed.fli", 0, kDialogue},
+    {"PercentSignsUnchanged", answers("%d%s.bat", "%s %n %x %%", "copy %1 %%f %s%n", "%d%n", "1\n2\n"),
+     "%d%s.bat", "%s %n %x %% %d%n0001\r\n%s %n %x %% %d%n0002\r\ncopy %1 %%f %s%n", 0, kDialogue},
+
+    // Reading lines.
+    {"CrLfInput", "RUN.BAT\r\nVividw -g 3 -r\r\nDTA *.TGA /ff /r8 /s50 /obobyohed.fli\r\nCIRB\r\n1\r\n3\r\n",
+     "RUN.BAT",
+     "Vividw -g 3 -r CIRB0001\r\n"
+     "Vividw -g 3 -r CIRB0002\r\n"
+     "Vividw -g 3 -r CIRB0003\r\n"
+     "DTA *.TGA /ff /r8 /s50 /obobyohed.fli",
+     0, kDialogue},
+    {"InputEndsInsideAnswer", "RUN.BAT\nVividw -g", "RUN.BAT", "Vividw -g 0000\r\n", 0, kDialogue},
+    {"InputEndsAfterName", "RUN.BAT\n", "RUN.BAT", " 0000\r\n", 0, kDialogue},
+    {"InputEndsAtOnce", "", "", "", 1, kNoOpen},
+    {"OverlongAnswersCut",
+     answers("ABCDEFGHIJKL" + std::string(5000, 'X') + ".BAT", std::string(kTrace39) + "-more",
+             std::string(kFinal99) + " & pause", "CIRBX", "1\n2\n"),
+     "ABCDEFGHIJKL", std::string(kTrace39) + " CIRB0001\r\n" + kTrace39 + " CIRB0002\r\n" + kFinal99, 0,
+     kDialogue},
+    {"AnswersThatJustFit", answers("ABCDEFGH.BAT", kTrace39, kFinal99, "CIRB", "1\n1\n"), "ABCDEFGH.BAT",
+     std::string(kTrace39) + " CIRB0001\r\n" + kFinal99, 0, kDialogue},
+
+    // Reading numbers.
+    {"BlankLinesBeforeNumbers", typical("RUN.BAT", "\n\n \t\n  1\n\n\n3\n"), "RUN.BAT",
+     "Vividw -g 3 -r CIRB0001\r\n"
+     "Vividw -g 3 -r CIRB0002\r\n"
+     "Vividw -g 3 -r CIRB0003\r\n"
+     "DTA *.TGA /ff /r8 /s50 /obobyohed.fli",
+     0, kDialogue},
+    {"BothNumbersOnOneLine", typical("RUN.BAT", "2 3\n"), "RUN.BAT",
+     "Vividw -g 3 -r CIRB0002\r\nVividw -g 3 -r CIRB0003\r\nDTA *.TGA /ff /r8 /s50 /obobyohed.fli", 0,
+     kDialogue},
+    {"PlusSignsAndNoFinalNewline", typical("RUN.BAT", "+2\n+3"), "RUN.BAT",
+     "Vividw -g 3 -r CIRB0002\r\nVividw -g 3 -r CIRB0003\r\nDTA *.TGA /ff /r8 /s50 /obobyohed.fli", 0,
+     kDialogue},
+    // The letter stays unread, so the last frame fails on it too.
+    {"FirstFrameNotANumber", typical("RUN.BAT", "x\n3\n"), "RUN.BAT",
+     "Vividw -g 3 -r CIRB0000\r\nDTA *.TGA /ff /r8 /s50 /obobyohed.fli", 0, kDialogue},
+    {"LastFrameNotANumber", typical("RUN.BAT", "5\nabc\n"), "RUN.BAT",
+     "Vividw -g 3 -r CIRB0005\r\nDTA *.TGA /ff /r8 /s50 /obobyohed.fli", 0, kDialogue},
+    {"DigitsThenLetters", typical("RUN.BAT", "12abc\n14\n"), "RUN.BAT",
+     "Vividw -g 3 -r CIRB0012\r\nDTA *.TGA /ff /r8 /s50 /obobyohed.fli", 0, kDialogue},
+    // A sign with no digit is taken; the line end after it is not.
+    {"LoneSign", typical("RUN.BAT", "-\n2\n"), "RUN.BAT",
+     "Vividw -g 3 -r CIRB0000\r\n"
+     "Vividw -g 3 -r CIRB0001\r\n"
+     "Vividw -g 3 -r CIRB0002\r\n"
+     "DTA *.TGA /ff /r8 /s50 /obobyohed.fli",
+     0, kDialogue},
+
+    // Numbers outside -32768..32767 are capped, never wrapped.
+    {"CappedNotWrapped", typical("RUN.BAT", "65537\n65538\n"), "RUN.BAT",
+     "Vividw -g 3 -r CIRB32767\r\nDTA *.TGA /ff /r8 /s50 /obobyohed.fli", 0, kDialogue},
+    {"CappedBelow", typical("RUN.BAT", "-40000\n-32767\n"), "RUN.BAT",
+     "Vividw -g 3 -r CIRB-32768\r\nVividw -g 3 -r CIRB-32767\r\nDTA *.TGA /ff /r8 /s50 /obobyohed.fli", 0,
+     kDialogue},
+    {"HugeDigitStrings",
+     typical("RUN.BAT", "-" + std::string(400, '9') + "\n" + std::string(400, '0') + "2\n"), "RUN.BAT",
+     batch(kTrace, "CIRB", -32768, 2, kFinal), 0, kDialogue},
+
+    // Exit statuses.
+    {"EmptyName", typical("", "1\n3\n"), "", "", 1, kNoOpen},
+    {"MissingDirectory", typical("NODIR/R.BAT", "1\n3\n"), "", "", 1, kNoOpen},
+    {"DirectoryAsName", typical(".", "1\n3\n"), "", "", 1, kNoOpen},
+    // Opens, takes the buffered lines, and fails only when they are written out.
+    {"CloseFails", typical("/dev/full", "1\n3\n"), "", "", 255, kDialogue},
+};
+
+class Batch : public testing::TestWithParam<Case>
+{
+};
+
+TEST_P(Batch, WritesExactBytes)
+{
+	const Case &c = GetParam();
+	Scratch s;
+	fwtest::Outcome o = s.run(c.input);
+
+	EXPECT_EQ(o.status, c.status);
+	EXPECT_EQ(o.out, c.out);
+	std::map<std::string, std::string> want;
+	if (!c.file.empty())
+		want[c.file] = c.bytes;
+	EXPECT_EQ(s.files(), want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Batch, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<Case> &i) { return std::string(i.param.name); });
+
+TEST(Batch, ArgumentsAreIgnored)
+{
+	Scratch s;
+	fwtest::Outcome o = s.run(typical("RUN.BAT", "1\n1\n"), {"--help", "-o", "OTHER.BAT"});
+	EXPECT_EQ(o.status, 0);
+	EXPECT_EQ(o.out, kDialogue);
+	EXPECT_EQ(s.files(),
+	          (std::map<std::string, std::string>{
+	              {"RUN.BAT", "Vividw -g 3 -r CIRB0001\r\nDTA *.TGA /ff /r8 /s50 /obobyohed.fli"}}));
+}
+
+TEST(Batch, ExistingFileIsReplaced)
+{
+	Scratch s;
+	{
+		std::ofstream old(s.work() / "RUN.BAT", std::ios::binary);
+		old << std::string(1000, 'o') << "\r\n";
+	}
+	fwtest::Outcome o = s.run(typical("RUN.BAT", "1\n1\n"));
+	EXPECT_EQ(o.status, 0);
+	EXPECT_EQ(s.files(),
+	          (std::map<std::string, std::string>{
+	              {"RUN.BAT", "Vividw -g 3 -r CIRB0001\r\nDTA *.TGA /ff /r8 /s50 /obobyohed.fli"}}));
+}
+
+// The transcript up to and including the prompt of read i.
+std::string
+upto(int i)
+{
+	std::size_t at = 0;
+	for (int k = 0; k <= i; k++)
+		at = kDialogue.find(kPrompts[k], at) + std::string(kPrompts[k]).size();
+	return kDialogue.substr(0, at);
+}
+
+// A user at the keyboard: each answer typed only once its prompt shows.
+TEST(Console, EachPromptShowsBeforeItsAnswer)
+{
+	Scratch s;
+	Session p(s.work());
+	const char *const typed[] = {
+	    "RUN.BAT\n", "Vividw -g 3 -r\n", "DTA *.TGA /ff /r8 /s50 /obobyohed.fli\n", "CIRB\n", "1\n",
+	    "3\n"};
+	for (int i = 0; i < 6; i++) {
+		ASSERT_TRUE(p.await(kPrompts[i])) << "prompt " << i << " did not arrive; got: " << p.out();
+		EXPECT_EQ(p.out(), upto(i));
+		if (i == 5) {
+			EXPECT_FALSE(fs::exists(s.work() / "RUN.BAT")) << "file made before the last answer";
+		}
+		p.send(typed[i]);
+	}
+	fwtest::Outcome o = p.finish();
+	EXPECT_EQ(o.status, 0);
+	EXPECT_EQ(o.out, kDialogue);
+	EXPECT_EQ(s.files(),
+	          (std::map<std::string, std::string>{{"RUN.BAT", "Vividw -g 3 -r CIRB0001\r\n"
+	                                                          "Vividw -g 3 -r CIRB0002\r\n"
+	                                                          "Vividw -g 3 -r CIRB0003\r\n"
+	                                                          "DTA *.TGA /ff /r8 /s50 /obobyohed.fli"}}));
+}
+
+// A blank line does not answer a number question; a second number on the
+// line answers the next one without waiting for more input.
+TEST(Console, NumberReadsWaitForADigitButNotForALine)
+{
+	Scratch s;
+	Session p(s.work());
+	p.send(typical("RUN.BAT", ""));
+	ASSERT_TRUE(p.await(kPrompts[4])) << p.out();
+	p.send("\n\n");
+	EXPECT_FALSE(p.await(kPrompts[5], 300)) << "a blank line ended the wait for the first frame";
+	p.send("  2 3\n");
+	ASSERT_TRUE(p.await(kDialogue)) << p.out();
+	fwtest::Outcome o = p.finish();
+	EXPECT_EQ(o.status, 0);
+	EXPECT_EQ(s.files(), (std::map<std::string, std::string>{
+	                         {"RUN.BAT", "Vividw -g 3 -r CIRB0002\r\nVividw -g 3 -r CIRB0003\r\n"
+	                                     "DTA *.TGA /ff /r8 /s50 /obobyohed.fli"}}));
+}
+
+} // namespace

@@ -1,0 +1,220 @@
+#include "run.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <system_error>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace fwtest
+{
+
+std::vector<std::string> command;
+
+namespace
+{
+
+[[noreturn]] void
+fail(const std::string &what)
+{
+	throw std::system_error(errno, std::generic_category(), what);
+}
+
+// Starts command + args in dir with the given descriptors as standard input
+// and output; standard error is left to the test's own.
+int
+spawn(const std::vector<std::string> &args, const fs::path &dir, int in, int out)
+{
+	if (command.empty())
+		throw std::runtime_error("no program under test: pass its command after the test flags");
+	std::vector<std::string> words = command;
+	words.insert(words.end(), args.begin(), args.end());
+	std::vector<char *> argv;
+	for (auto &w : words)
+		argv.push_back(w.data());
+	argv.push_back(nullptr);
+
+	pid_t pid = fork();
+	if (pid < 0)
+		fail("fork");
+	if (pid == 0) {
+		if (chdir(dir.c_str()) != 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0)
+			_exit(126);
+		execvp(argv[0], argv.data());
+		_exit(127);
+	}
+	return pid;
+}
+
+int
+reap(int pid)
+{
+	int st;
+	while (waitpid(pid, &st, 0) < 0)
+		if (errno != EINTR)
+			fail("waitpid");
+	return WIFEXITED(st) ? WEXITSTATUS(st) : -WTERMSIG(st);
+}
+
+void
+writefile(const fs::path &p, const std::string &bytes)
+{
+	std::ofstream o(p, std::ios::binary);
+	o << bytes;
+	if (!o.flush())
+		throw std::runtime_error("cannot write " + p.string());
+}
+
+} // namespace
+
+std::string
+readfile(const fs::path &p)
+{
+	std::ifstream i(p, std::ios::binary);
+	if (!i)
+		throw std::runtime_error("cannot read " + p.string());
+	return {std::istreambuf_iterator<char>(i), {}};
+}
+
+Scratch::Scratch()
+{
+	std::string tmpl = (fs::temp_directory_path() / "framewright.XXXXXX").string();
+	if (!mkdtemp(tmpl.data()))
+		fail("mkdtemp");
+	root_ = tmpl;
+	work_ = root_ / "work";
+	fs::create_directory(work_);
+}
+
+Scratch::~Scratch()
+{
+	std::error_code ec;
+	fs::remove_all(root_, ec);
+}
+
+Outcome
+Scratch::run(const std::string &input, const std::vector<std::string> &args) const
+{
+	writefile(root_ / "stdin", input);
+	int in = open((root_ / "stdin").c_str(), O_RDONLY | O_CLOEXEC);
+	int out = open((root_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+	if (in < 0 || out < 0)
+		fail("open");
+	int pid = spawn(args, work_, in, out);
+	close(in);
+	close(out);
+	Outcome o;
+	o.status = reap(pid);
+	o.out = readfile(root_ / "stdout");
+	return o;
+}
+
+std::map<std::string, std::string>
+Scratch::files() const
+{
+	std::map<std::string, std::string> m;
+	for (auto &e : fs::directory_iterator(work_))
+		if (e.is_regular_file())
+			m[e.path().filename().string()] = readfile(e.path());
+	return m;
+}
+
+Session::Session(const fs::path &dir)
+{
+	int to[2], from[2];
+	if (pipe2(to, O_CLOEXEC) != 0 || pipe2(from, O_CLOEXEC) != 0)
+		fail("pipe");
+	// A program that stops reading must not kill the test with SIGPIPE.
+	std::signal(SIGPIPE, SIG_IGN);
+	pid_ = spawn({}, dir, to[0], from[1]);
+	close(to[0]);
+	close(from[1]);
+	in_ = to[1];
+	from_ = from[0];
+}
+
+Session::~Session()
+{
+	if (in_ >= 0)
+		close(in_);
+	if (from_ >= 0)
+		close(from_);
+	if (pid_ > 0) {
+		kill(pid_, SIGKILL);
+		reap(pid_);
+	}
+}
+
+bool
+Session::readsome(int timeout_ms)
+{
+	pollfd p{from_, POLLIN, 0};
+	if (poll(&p, 1, timeout_ms) <= 0)
+		return false;
+	char buf[4096];
+	ssize_t n = read(from_, buf, sizeof buf);
+	if (n <= 0)
+		return false;
+	out_.append(buf, static_cast<size_t>(n));
+	return true;
+}
+
+bool
+Session::await(const std::string &text, int timeout_ms)
+{
+	auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+	while (out_.size() < text.size() || out_.compare(out_.size() - text.size(), text.size(), text) != 0) {
+		auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+		    end - std::chrono::steady_clock::now());
+		if (left.count() <= 0 || !readsome(static_cast<int>(left.count())))
+			return false;
+	}
+	return true;
+}
+
+void
+Session::send(const std::string &text)
+{
+	if (write(in_, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+		fail("write");
+}
+
+Outcome
+Session::finish(int timeout_ms)
+{
+	close(in_);
+	in_ = -1;
+	auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+	for (;;) {
+		auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+		    end - std::chrono::steady_clock::now());
+		if (left.count() <= 0 || !readsome(static_cast<int>(left.count())))
+			break;
+	}
+	Outcome o;
+	int st;
+	pid_t r;
+	while ((r = waitpid(pid_, &st, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end)
+		usleep(1000);
+	if (r == pid_) {
+		o.status = WIFEXITED(st) ? WEXITSTATUS(st) : -WTERMSIG(st);
+	} else {
+		kill(pid_, SIGKILL); // hung: stop it, and say so in the status
+		o.status = reap(pid_);
+	}
+	pid_ = -1;
+	o.out = out_;
+	return o;
+}
+
+} // namespace fwtest
