@@ -100,7 +100,8 @@ struct Case {
 	std::string file;  // the one file the run must leave, or "" for none
 	std::string bytes; // its contents
 	int status;
-	std::string out; // every console byte
+	std::string out;                 // every console byte, with \n for the console's line break
+	const char *posixonly = nullptr; // why the case cannot run on Windows
 };
 
 std::ostream &
@@ -225,7 +226,8 @@ const Case kCases[] = {
     {"MissingDirectory", typical("NODIR/R.BAT", "1\n3\n"), "", "", 1, kNoOpen},
     {"DirectoryAsName", typical(".", "1\n3\n"), "", "", 1, kNoOpen},
     // Opens, takes the buffered lines, and fails only when they are written out.
-    {"CloseFails", typical("/dev/full", "1\n3\n"), "", "", 255, kDialogue},
+    {"CloseFails", typical("/dev/full", "1\n3\n"), "", "", 255, kDialogue,
+     "/dev/full, a device that opens and refuses every write"},
 };
 
 class Batch : public testing::TestWithParam<Case>
@@ -235,11 +237,13 @@ class Batch : public testing::TestWithParam<Case>
 TEST_P(Batch, WritesExactBytes)
 {
 	const Case &c = GetParam();
+	if (c.posixonly && fwtest::windows)
+		GTEST_SKIP() << "POSIX only: needs " << c.posixonly;
 	Scratch s;
 	fwtest::Outcome o = s.run(c.input);
 
 	EXPECT_EQ(o.status, c.status);
-	EXPECT_EQ(o.out, c.out);
+	EXPECT_EQ(o.out, fwtest::console(c.out));
 	std::map<std::string, std::string> want;
 	if (!c.file.empty())
 		want[c.file] = c.bytes;
@@ -254,7 +258,7 @@ TEST(Batch, ArgumentsAreIgnored)
 	Scratch s;
 	fwtest::Outcome o = s.run(typical("RUN.BAT", "1\n1\n"), {"--help", "-o", "OTHER.BAT"});
 	EXPECT_EQ(o.status, 0);
-	EXPECT_EQ(o.out, kDialogue);
+	EXPECT_EQ(o.out, fwtest::console(kDialogue));
 	EXPECT_EQ(s.files(),
 	          (std::map<std::string, std::string>{
 	              {"RUN.BAT", "Vividw -g 3 -r CIRB0001\r\nDTA *.TGA /ff /r8 /s50 /obobyohed.fli"}}));
@@ -293,8 +297,9 @@ TEST(Console, EachPromptShowsBeforeItsAnswer)
 	    "RUN.BAT\n", "Vividw -g 3 -r\n", "DTA *.TGA /ff /r8 /s50 /obobyohed.fli\n", "CIRB\n", "1\n",
 	    "3\n"};
 	for (int i = 0; i < 6; i++) {
-		ASSERT_TRUE(p.await(kPrompts[i])) << "prompt " << i << " did not arrive; got: " << p.out();
-		EXPECT_EQ(p.out(), upto(i));
+		ASSERT_TRUE(p.await(fwtest::console(kPrompts[i])))
+		    << "prompt " << i << " did not arrive; got: " << p.out();
+		EXPECT_EQ(p.out(), fwtest::console(upto(i)));
 		if (i == 5) {
 			EXPECT_FALSE(fs::exists(s.work() / "RUN.BAT")) << "file made before the last answer";
 		}
@@ -302,7 +307,7 @@ TEST(Console, EachPromptShowsBeforeItsAnswer)
 	}
 	fwtest::Outcome o = p.finish();
 	EXPECT_EQ(o.status, 0);
-	EXPECT_EQ(o.out, kDialogue);
+	EXPECT_EQ(o.out, fwtest::console(kDialogue));
 	EXPECT_EQ(s.files(),
 	          (std::map<std::string, std::string>{{"RUN.BAT", "Vividw -g 3 -r CIRB0001\r\n"
 	                                                          "Vividw -g 3 -r CIRB0002\r\n"
@@ -317,11 +322,12 @@ TEST(Console, NumberReadsWaitForADigitButNotForALine)
 	Scratch s;
 	Session p(s.work());
 	p.send(typical("RUN.BAT", ""));
-	ASSERT_TRUE(p.await(kPrompts[4])) << p.out();
+	ASSERT_TRUE(p.await(fwtest::console(kPrompts[4]))) << p.out();
 	p.send("\n\n");
-	EXPECT_FALSE(p.await(kPrompts[5], 300)) << "a blank line ended the wait for the first frame";
+	EXPECT_FALSE(p.await(fwtest::console(kPrompts[5]), 300))
+	    << "a blank line ended the wait for the first frame";
 	p.send("  2 3\n");
-	ASSERT_TRUE(p.await(kDialogue)) << p.out();
+	ASSERT_TRUE(p.await(fwtest::console(kDialogue))) << p.out();
 	fwtest::Outcome o = p.finish();
 	EXPECT_EQ(o.status, 0);
 	EXPECT_EQ(s.files(), (std::map<std::string, std::string>{

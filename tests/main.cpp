@@ -1,7 +1,11 @@
-// Test driver: the gtest flags come first, then the command that starts the
-// program under test, for example
+// Test driver: the gtest flags, then this driver's own options, then the
+// command that starts the program under test, for example
 //   framewright_e2e --gtest_brief=1 /path/to/framewright
+//   framewright_e2e --windows --wine=/usr/bin/wine --standin=logargs.exe wine framewright.exe
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
 
 #include "run.h"
 
@@ -9,6 +13,20 @@ int
 main(int argc, char **argv)
 {
 	testing::InitGoogleTest(&argc, argv);
-	fwtest::command.assign(argv + 1, argv + argc);
+	int i = 1;
+	for (; i < argc && std::string(argv[i]).rfind("--", 0) == 0; i++) {
+		std::string opt = argv[i];
+		if (opt == "--windows")
+			fwtest::windows = true;
+		else if (opt.rfind("--wine=", 0) == 0)
+			fwtest::wine = opt.substr(7);
+		else if (opt.rfind("--standin=", 0) == 0)
+			fwtest::standin = opt.substr(10);
+		else {
+			std::fprintf(stderr, "unknown option %s\n", argv[i]);
+			return 2;
+		}
+	}
+	fwtest::command.assign(argv + i, argv + argc);
 	return RUN_ALL_TESTS();
 }

@@ -20,6 +20,19 @@ namespace fwtest
 {
 
 std::vector<std::string> command;
+bool windows = false;
+std::string wine, standin;
+
+std::string
+console(const std::string &text)
+{
+	if (!windows)
+		return text;
+	std::string s;
+	for (char c : text)
+		s += c == '\n' ? "\r\n" : std::string(1, c);
+	return s;
+}
 
 namespace
 {
@@ -30,15 +43,13 @@ fail(const std::string &what)
 	throw std::system_error(errno, std::generic_category(), what);
 }
 
-// Starts command + args in dir with the given descriptors as standard input
-// and output; standard error is left to the test's own.
+// Starts a command in dir with the given descriptors as standard input and
+// output; standard error is left to the test's own.
 int
-spawn(const std::vector<std::string> &args, const fs::path &dir, int in, int out)
+spawn(std::vector<std::string> words, const fs::path &dir, int in, int out)
 {
-	if (command.empty())
+	if (words.empty())
 		throw std::runtime_error("no program under test: pass its command after the test flags");
-	std::vector<std::string> words = command;
-	words.insert(words.end(), args.begin(), args.end());
 	std::vector<char *> argv;
 	for (auto &w : words)
 		argv.push_back(w.data());
@@ -105,12 +116,20 @@ Scratch::~Scratch()
 Outcome
 Scratch::run(const std::string &input, const std::vector<std::string> &args) const
 {
+	std::vector<std::string> cmd = command;
+	cmd.insert(cmd.end(), args.begin(), args.end());
+	return exec(cmd, input);
+}
+
+Outcome
+Scratch::exec(const std::vector<std::string> &cmd, const std::string &input) const
+{
 	writefile(root_ / "stdin", input);
 	int in = open((root_ / "stdin").c_str(), O_RDONLY | O_CLOEXEC);
 	int out = open((root_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
 	if (in < 0 || out < 0)
 		fail("open");
-	int pid = spawn(args, work_, in, out);
+	int pid = spawn(cmd, work_, in, out);
 	close(in);
 	close(out);
 	Outcome o;
@@ -136,7 +155,7 @@ Session::Session(const fs::path &dir)
 		fail("pipe");
 	// A program that stops reading must not kill the test with SIGPIPE.
 	std::signal(SIGPIPE, SIG_IGN);
-	pid_ = spawn({}, dir, to[0], from[1]);
+	pid_ = spawn(command, dir, to[0], from[1]);
 	close(to[0]);
 	close(from[1]);
 	in_ = to[1];

@@ -14,6 +14,18 @@ namespace fwtest
 // command line, so one table can run against any build of it.
 extern std::vector<std::string> command;
 
+// Set when that program is a Windows build: its console line breaks are
+// CR LF, and cases that need a POSIX system are skipped.
+extern bool windows;
+
+// wine, and the stand-in tracer built for Windows, for the tests that run a
+// batch file through a real command interpreter; empty when there are none.
+extern std::string wine, standin;
+
+// Text as the program under test shows it on the console: every line break
+// the platform's newline.
+std::string console(const std::string &text);
+
 // What came back: every byte of standard output, and the exit status
 // (a negative number is the signal that killed the process).
 struct Outcome {
@@ -36,6 +48,8 @@ public:
 
 	// Runs the program with the given arguments after the command itself.
 	Outcome run(const std::string &input, const std::vector<std::string> &args = {}) const;
+	// Runs any command the same way.
+	Outcome exec(const std::vector<std::string> &cmd, const std::string &input) const;
 
 	// Every regular file in work(), name to contents.
 	std::map<std::string, std::string> files() const;
