@@ -51,6 +51,10 @@ const std::string kNoOpen = kDialogue + "Unable to open file./n";
 
 const std::string kTrace = "Vividw -g 3 -r";
 const std::string kFinal = "DTA *.TGA /ff /r8 /s50 /obobyohed.fli";
+const std::string kTypicalBatch = "Vividw -g 3 -r CIRB0001\r\n"
+                                  "Vividw -g 3 -r CIRB0002\r\n"
+                                  "Vividw -g 3 -r CIRB0003\r\n"
+                                  "DTA *.TGA /ff /r8 /s50 /obobyohed.fli";
 
 // The four line answers, one line each, then the rest as given.
 std::string
@@ -94,6 +98,38 @@ constexpr char kFinal99[] =
 static_assert(sizeof kTrace39 - 1 == 39, "a trace that fills its field");
 static_assert(sizeof kFinal99 - 1 == 99, "a final command that fills its field");
 
+// Wine opens files in its server process, which does not share the run's
+// mount namespace.
+const char *const kNamespace = "a mount namespace that the file opens see; wine opens them outside it";
+
+// Ways to start a run.
+fwtest::How
+closedinput()
+{
+	fwtest::How h;
+	h.closed = true;
+	return h;
+}
+
+// Writes past the first bytes fail, as on a full disk.
+fwtest::How
+limited(long long bytes)
+{
+	fwtest::How h;
+	h.fsize = bytes;
+	return h;
+}
+
+// The run gets a mount namespace of its own, set up by the script first,
+// so that what it mounts is gone with the run.
+fwtest::How
+namespaced(const std::string &script)
+{
+	fwtest::How h;
+	h.wrap = {"unshare", "-m", "sh", "-c", script + " && exec \"$@\"", "sh"};
+	return h;
+}
+
 struct Case {
 	const char *name;
 	std::string input;
@@ -102,6 +138,7 @@ struct Case {
 	int status;
 	std::string out;                 // every console byte, with \n for the console's line break
 	const char *posixonly = nullptr; // why the case cannot run on Windows
+	fwtest::How how = {};
 };
 
 std::ostream &
@@ -112,12 +149,7 @@ operator<<(std::ostream &o, const Case &c)
 
 const Case kCases[] = {
     // The run the prompts themselves suggest.
-    {"Typical", typical("RUN.BAT", "1\n3\n"), "RUN.BAT",
-     "Vividw -g 3 -r CIRB0001\r\n"
-     "Vividw -g 3 -r CIRB0002\r\n"
-     "Vividw -g 3 -r CIRB0003\r\n"
-     "DTA *.TGA /ff /r8 /s50 /obobyohed.fli",
-     0, kDialogue},
+    {"Typical", typical("RUN.BAT", "1\n3\n"), "RUN.BAT", kTypicalBatch, 0, kDialogue},
 
     // Frame ranges.
     {"SingleFrame", typical("RUN.BAT", "5\n5\n"), "RUN.BAT",
@@ -166,15 +198,19 @@ const Case kCases[] = {
 
     // Reading lines.
     {"CrLfInput", "RUN.BAT\r\nVividw -g 3 -r\r\nDTA *.TGA /ff /r8 /s50 /obobyohed.fli\r\nCIRB\r\n1\r\n3\r\n",
-     "RUN.BAT",
-     "Vividw -g 3 -r CIRB0001\r\n"
-     "Vividw -g 3 -r CIRB0002\r\n"
-     "Vividw -g 3 -r CIRB0003\r\n"
-     "DTA *.TGA /ff /r8 /s50 /obobyohed.fli",
-     0, kDialogue},
+     "RUN.BAT", kTypicalBatch, 0, kDialogue},
     {"InputEndsInsideAnswer", "RUN.BAT\nVividw -g", "RUN.BAT", "Vividw -g 0000\r\n", 0, kDialogue},
-    {"InputEndsAfterName", "RUN.BAT\n", "RUN.BAT", " 0000\r\n", 0, kDialogue},
+    // Input that ends at each question in turn: what is missing stays empty or 0.
     {"InputEndsAtOnce", "", "", "", 1, kNoOpen},
+    {"InputEndsBeforeTrace", "RUN.BAT\n", "RUN.BAT", " 0000\r\n", 0, kDialogue},
+    {"InputEndsBeforeFinal", "RUN.BAT\nVividw -g 3 -r\n", "RUN.BAT", "Vividw -g 3 -r 0000\r\n", 0, kDialogue},
+    {"InputEndsBeforePrefix", "RUN.BAT\nVividw -g 3 -r\nDTA *.TGA /ff /r8 /s50 /obobyohed.fli\n", "RUN.BAT",
+     "Vividw -g 3 -r 0000\r\nDTA *.TGA /ff /r8 /s50 /obobyohed.fli", 0, kDialogue},
+    {"InputEndsBeforeFirstFrame", typical("RUN.BAT", ""), "RUN.BAT",
+     "Vividw -g 3 -r CIRB0000\r\nDTA *.TGA /ff /r8 /s50 /obobyohed.fli", 0, kDialogue},
+    {"InputEndsBeforeLastFrame", typical("RUN.BAT", "1\n"), "RUN.BAT",
+     "Vividw -g 3 -r CIRB0001\r\nDTA *.TGA /ff /r8 /s50 /obobyohed.fli", 0, kDialogue},
+    {"InputClosed", "", "", "", 1, kNoOpen, nullptr, closedinput()},
     {"OverlongAnswersCut",
      answers("ABCDEFGHIJKL" + std::string(5000, 'X') + ".BAT", std::string(kTrace39) + "-more",
              std::string(kFinal99) + " & pause", "CIRBX", "1\n2\n"),
@@ -184,12 +220,8 @@ const Case kCases[] = {
      std::string(kTrace39) + " CIRB0001\r\n" + kFinal99, 0, kDialogue},
 
     // Reading numbers.
-    {"BlankLinesBeforeNumbers", typical("RUN.BAT", "\n\n \t\n  1\n\n\n3\n"), "RUN.BAT",
-     "Vividw -g 3 -r CIRB0001\r\n"
-     "Vividw -g 3 -r CIRB0002\r\n"
-     "Vividw -g 3 -r CIRB0003\r\n"
-     "DTA *.TGA /ff /r8 /s50 /obobyohed.fli",
-     0, kDialogue},
+    {"BlankLinesBeforeNumbers", typical("RUN.BAT", "\n\n \t\n  1\n\n\n3\n"), "RUN.BAT", kTypicalBatch, 0,
+     kDialogue},
     {"BothNumbersOnOneLine", typical("RUN.BAT", "2 3\n"), "RUN.BAT",
      "Vividw -g 3 -r CIRB0002\r\nVividw -g 3 -r CIRB0003\r\nDTA *.TGA /ff /r8 /s50 /obobyohed.fli", 0,
      kDialogue},
@@ -228,7 +260,29 @@ const Case kCases[] = {
     // Opens, takes the buffered lines, and fails only when they are written out.
     {"CloseFails", typical("/dev/full", "1\n3\n"), "", "", 255, kDialogue,
      "/dev/full, a device that opens and refuses every write"},
+
+    // Write errors show only in the status; the file keeps what reached it.
+    // With the first 50 bytes allowed, the one write, at the close, fails.
+    {"WriteFailsAtClose", typical("RUN.BAT", "1\n3\n"), "RUN.BAT", kTypicalBatch.substr(0, 50), 255,
+     kDialogue, nullptr, limited(50)},
+    {"WriteFailsPartWay", typical("RUN.BAT", "-32768\n32767\n"), "RUN.BAT",
+     batch(kTrace, "CIRB", -32768, 32767, kFinal).substr(0, 100000), 255, kDialogue, nullptr,
+     limited(100000)},
+
+    // Targets that refuse even root: a read-only file system, a read-only file.
+    {"ReadOnlyFileSystem", typical("RO/RUN.BAT", "1\n3\n"), "", "", 1, kNoOpen, kNamespace,
+     namespaced("mkdir RO && mount -t tmpfs -o ro,size=16k none RO")},
+    {"ReadOnlyFile", typical("RO.BAT", "1\n3\n"), "RO.BAT", "old\r\n", 1, kNoOpen, kNamespace,
+     namespaced(
+         "printf 'old\\r\\n' >RO.BAT && mount --bind RO.BAT RO.BAT && mount -o remount,bind,ro RO.BAT")},
 };
+
+bool
+namespaces()
+{
+	static const bool ok = std::system("unshare -m true >/dev/null 2>&1") == 0;
+	return ok;
+}
 
 class Batch : public testing::TestWithParam<Case>
 {
@@ -239,8 +293,10 @@ TEST_P(Batch, WritesExactBytes)
 	const Case &c = GetParam();
 	if (c.posixonly && fwtest::windows)
 		GTEST_SKIP() << "POSIX only: needs " << c.posixonly;
+	if (!c.how.wrap.empty() && !namespaces())
+		GTEST_SKIP() << "this machine does not let a test make a mount namespace (unshare -m)";
 	Scratch s;
-	fwtest::Outcome o = s.run(c.input);
+	fwtest::Outcome o = s.run(c.input, c.how);
 
 	EXPECT_EQ(o.status, c.status);
 	EXPECT_EQ(o.out, fwtest::console(c.out));
@@ -256,7 +312,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, Batch, testing::ValuesIn(kCases),
 TEST(Batch, ArgumentsAreIgnored)
 {
 	Scratch s;
-	fwtest::Outcome o = s.run(typical("RUN.BAT", "1\n1\n"), {"--help", "-o", "OTHER.BAT"});
+	fwtest::How h;
+	h.args = {"--help", "-o", "OTHER.BAT"};
+	fwtest::Outcome o = s.run(typical("RUN.BAT", "1\n1\n"), h);
 	EXPECT_EQ(o.status, 0);
 	EXPECT_EQ(o.out, fwtest::console(kDialogue));
 	EXPECT_EQ(s.files(),

@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,9 +45,9 @@ fail(const std::string &what)
 }
 
 // Starts a command in dir with the given descriptors as standard input and
-// output; standard error is left to the test's own.
+// output (in < 0: input closed); standard error is left to the test's own.
 int
-spawn(std::vector<std::string> words, const fs::path &dir, int in, int out)
+spawn(std::vector<std::string> words, const fs::path &dir, int in, int out, long long fsize = -1)
 {
 	if (words.empty())
 		throw std::runtime_error("no program under test: pass its command after the test flags");
@@ -59,8 +60,17 @@ spawn(std::vector<std::string> words, const fs::path &dir, int in, int out)
 	if (pid < 0)
 		fail("fork");
 	if (pid == 0) {
-		if (chdir(dir.c_str()) != 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0)
+		if (chdir(dir.c_str()) != 0 || (in >= 0 ? dup2(in, 0) < 0 : close(0) != 0) ||
+		    dup2(out, 1) < 0)
 			_exit(126);
+		if (fsize >= 0) {
+			// Past the limit a write fails with EFBIG instead of
+			// killing the process.
+			std::signal(SIGXFSZ, SIG_IGN);
+			rlimit r{static_cast<rlim_t>(fsize), static_cast<rlim_t>(fsize)};
+			if (setrlimit(RLIMIT_FSIZE, &r) != 0)
+				_exit(126);
+		}
 		execvp(argv[0], argv.data());
 		_exit(127);
 	}
@@ -114,27 +124,36 @@ Scratch::~Scratch()
 }
 
 Outcome
-Scratch::run(const std::string &input, const std::vector<std::string> &args) const
+Scratch::run(const std::string &input, const How &how) const
 {
-	std::vector<std::string> cmd = command;
-	cmd.insert(cmd.end(), args.begin(), args.end());
-	return exec(cmd, input);
+	return exec(command, input, how);
 }
 
 Outcome
-Scratch::exec(const std::vector<std::string> &cmd, const std::string &input) const
+Scratch::exec(const std::vector<std::string> &cmd, const std::string &input, const How &how) const
 {
+	std::vector<std::string> words = how.wrap;
+	words.insert(words.end(), cmd.begin(), cmd.end());
+	words.insert(words.end(), how.args.begin(), how.args.end());
+
 	writefile(root_ / "stdin", input);
-	int in = open((root_ / "stdin").c_str(), O_RDONLY | O_CLOEXEC);
-	int out = open((root_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-	if (in < 0 || out < 0)
+	int in = how.closed ? -1 : open((root_ / "stdin").c_str(), O_RDONLY | O_CLOEXEC);
+	// A pipe, not a file, so that a file size limit leaves the console alone.
+	int out[2];
+	if ((!how.closed && in < 0) || pipe2(out, O_CLOEXEC) != 0)
 		fail("open");
-	int pid = spawn(cmd, work_, in, out);
-	close(in);
-	close(out);
+	int pid = spawn(words, work_, in, out[1], how.fsize);
+	if (in >= 0)
+		close(in);
+	close(out[1]);
 	Outcome o;
+	char buf[65536];
+	ssize_t n;
+	while ((n = read(out[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
+		if (n > 0)
+			o.out.append(buf, static_cast<size_t>(n));
+	close(out[0]);
 	o.status = reap(pid);
-	o.out = readfile(root_ / "stdout");
 	return o;
 }
 

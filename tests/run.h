@@ -33,9 +33,17 @@ struct Outcome {
 	int status = 0;
 };
 
+// How to start a run, beyond its standard input.
+struct How {
+	std::vector<std::string> wrap; // words before the command, run in the same directory
+	std::vector<std::string> args; // words after it
+	long long fsize = -1;          // the process's file size limit in bytes, if >= 0
+	bool closed = false;           // standard input closed rather than read from the bytes
+};
+
 // A fresh temporary directory for one test, removed again with the object.
-// The program runs in work(); its input and output are kept beside it so
-// that work() holds nothing but what the program made there.
+// The program runs in work(); its input is kept beside it, so that work()
+// holds nothing but what the program made there.
 class Scratch
 {
 public:
@@ -46,10 +54,11 @@ public:
 
 	const std::filesystem::path &work() const { return work_; }
 
-	// Runs the program with the given arguments after the command itself.
-	Outcome run(const std::string &input, const std::vector<std::string> &args = {}) const;
+	// Runs the program under test.
+	Outcome run(const std::string &input, const How &how = {}) const;
 	// Runs any command the same way.
-	Outcome exec(const std::vector<std::string> &cmd, const std::string &input) const;
+	Outcome exec(const std::vector<std::string> &cmd, const std::string &input,
+	             const How &how = {}) const;
 
 	// Every regular file in work(), name to contents.
 	std::map<std::string, std::string> files() const;
