@@ -31,10 +31,10 @@ static std::FILE *fp;     /* the batch while it is open */
 
 static void readline(char *buf, std::size_t size, std::FILE *in);
 static void readnum(std::int16_t *num, std::FILE *in);
-static void theframe(void);
+static void theframe();
 
 int
-main(void)
+main()
 {
 	std::printf("\nWelcome to Framewright, by the Framewright authors.");
 	std::printf("\nPlease use this program to help your art.");
@@ -76,7 +76,7 @@ main(void)
 }
 
 static void
-theframe(void)
+theframe()
 {
 	curf++;
 	std::fprintf(fp, EOL "%s %s%04d", trace, fname, curf);
@@ -118,7 +118,8 @@ static void
 readnum(std::int16_t *num, std::FILE *in)
 {
 	long n = 0;
-	bool neg = false, digits = false;
+	bool neg = false;
+	bool digits = false;
 	int c;
 
 	std::fflush(stdout);
