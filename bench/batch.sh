@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Times the largest batch Framewright can write (frames -32768 to 32767,
+# 65,536 lines) as a whole process, against copying the same bytes with cat.
+#
+#   bench/batch.sh [PROGRAM [RUNS]]     default: build/default/framewright, 21
+set -euo pipefail
+
+prog=$(realpath "${1:-build/default/framewright}")
+runs=${2:-21}
+lines=65536
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+cd "$dir"
+printf 'BIG.BAT\nVividw -g 3 -r\nDTA *.TGA /ff /r8 /s50 /obobyohed.fli\nCIRB\n-32768\n32767\n' >answers
+
+# Prints the median wall time of a command, in microseconds, over $runs runs.
+median() {
+	local i t0 t1
+	for ((i = 0; i < runs; i++)); do
+		t0=$(date +%s%N)
+		"$@"
+		t1=$(date +%s%N)
+		echo $(((t1 - t0) / 1000))
+	done | sort -n | sed -n "$((runs / 2 + 1))p"
+}
+
+write() { "$prog" <answers >/dev/null; }
+copy() { cat BIG.BAT >COPY.BAT; }
+
+write
+bytes=$(wc -c <BIG.BAT)
+# Every frame line ends in CR LF; the final line after them has no line end.
+[ "$(wc -l <BIG.BAT)" -eq "$lines" ] || { echo "BIG.BAT does not hold $lines frame lines" >&2; exit 1; }
+
+w=$(median write)
+c=$(median copy)
+printf 'batch:        %d lines, %d bytes\n' "$lines" "$bytes"
+printf 'framewright:  %d us median of %d runs, %d ns a line\n' "$w" "$runs" $((w * 1000 / lines))
+printf 'cat:          %d us median of %d runs, copying the same bytes\n' "$c" "$runs"
+if command -v strace >/dev/null; then
+	calls=$(strace -f -c -e trace=write -o calls "$prog" <answers >/dev/null && awk '$NF == "write" { print $4 }' calls)
+	printf 'write calls:  %d for %d lines (%d bytes a call)\n' "$calls" "$lines" $((bytes / calls))
+fi
