@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Checks what users install: the installed tree, the packages and the manual.
+#
+#   dist_test.sh install  BUILD_DIR
+#   dist_test.sh packages BUILD_DIR VERSION     the .tar.gz and the .deb
+#   dist_test.sh zip      BUILD_DIR VERSION     the Windows .zip, run under wine
+#   dist_test.sh man      PAGE
+set -euo pipefail
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+fail() {
+	echo "FAIL: $*" >&2
+	exit 1
+}
+
+# Compares a listing, given on standard input, with the expected lines.
+same() {
+	local what=$1
+	shift
+	local got
+	got=$(sort)
+	[ "$got" = "$(printf '%s\n' "$@" | sort)" ] || fail "$what holds:"$'\n'"$got"
+}
+
+# A short scripted session with the program given as a command, checked by
+# the bytes of the batch file it writes.
+session() {
+	local dir
+	dir=$(mktemp -d "$scratch/session.XXXXXX")
+	(cd "$dir" && printf 'RUN.BAT\nVividw -g 3 -r\nDTA\nAB\n-1\n1\n' | "$@" >/dev/null) ||
+		fail "$* ended with status $?"
+	printf 'Vividw -g 3 -r AB-001\r\nVividw -g 3 -r AB0000\r\nVividw -g 3 -r AB0001\r\nDTA' |
+		cmp - "$dir/RUN.BAT" || fail "$* wrote the wrong batch"
+}
+
+case $1 in
+install)
+	DESTDIR=$scratch/dest cmake --install "$2" --prefix /opt/framewright >/dev/null
+	(cd "$scratch/dest" && find . -type f) | same "the installed tree" \
+		./opt/framewright/bin/framewright \
+		./opt/framewright/share/man/man1/framewright.1
+	session "$scratch/dest/opt/framewright/bin/framewright"
+	;;
+packages)
+	version=$3
+	cpack --config "$2/CPackConfig.cmake" -B "$scratch/out" >/dev/null
+	deb=$scratch/out/framewright_${version}_amd64.deb
+	tgz=$scratch/out/framewright-$version-Linux.tar.gz
+
+	dpkg-deb -c "$deb" | awk '{ print $6 }' | same "the .deb" \
+		./usr/ ./usr/bin/ ./usr/bin/framewright \
+		./usr/share/ ./usr/share/man/ ./usr/share/man/man1/ ./usr/share/man/man1/framewright.1
+	[ "$(dpkg-deb -f "$deb" Package)" = framewright ] || fail "package name"
+	[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version"
+	[ "$(dpkg-deb -f "$deb" Maintainer)" = "The Framewright project" ] || fail "maintainer"
+	[ -n "$(dpkg-deb -f "$deb" Description)" ] || fail "no description"
+	dpkg-deb -x "$deb" "$scratch/deb"
+	session "$scratch/deb/usr/bin/framewright"
+
+	top=framewright-$version-Linux
+	tar -tzf "$tgz" | same "the .tar.gz" \
+		"$top/bin/" "$top/bin/framewright" \
+		"$top/share/" "$top/share/man/" "$top/share/man/man1/" "$top/share/man/man1/framewright.1"
+	tar -xzf "$tgz" -C "$scratch"
+	session "$scratch/$top/bin/framewright"
+	;;
+zip)
+	version=$3
+	cpack --config "$2/CPackConfig.cmake" -B "$scratch/out" >/dev/null
+	zip=$scratch/out/framewright-$version-win64.zip
+	top=framewright-$version-win64
+	cmake -E tar tf "$zip" | same "the .zip" "$top/README.md" "$top/framewright.exe"
+	(cd "$scratch" && cmake -E tar xf "$zip")
+	# Alone in its folder, so it must run with no DLL beside it.
+	session wine "$scratch/$top/framewright.exe"
+	;;
+man)
+	# groff prints its warnings but still succeeds; any output fails here.
+	warnings=$(groff -man -ww -z "$2" 2>&1)
+	[ -z "$warnings" ] || fail "groff: $warnings"
+	mandoc -Tlint -W warning "$2" || fail "mandoc found faults"
+	;;
+*)
+	fail "unknown check $1"
+	;;
+esac
