@@ -5,10 +5,11 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "run.h"
 
@@ -120,13 +121,31 @@ limited(long long bytes)
 	return h;
 }
 
-// The run gets a mount namespace of its own, set up by the script first,
-// so that what it mounts is gone with the run.
+// Arguments after the command.
+fwtest::How
+withargs(std::vector<std::string> args)
+{
+	fwtest::How h;
+	h.args = std::move(args);
+	return h;
+}
+
+// A shell script run in the directory first, then the program.
+fwtest::How
+prepared(const std::string &script)
+{
+	fwtest::How h;
+	h.wrap = {"sh", "-c", script + " && exec \"$@\"", "sh"};
+	return h;
+}
+
+// The same in a mount namespace of the run's own, so that what the script
+// mounts is gone with the run.
 fwtest::How
 namespaced(const std::string &script)
 {
-	fwtest::How h;
-	h.wrap = {"unshare", "-m", "sh", "-c", script + " && exec \"$@\"", "sh"};
+	fwtest::How h = prepared(script);
+	h.wrap.insert(h.wrap.begin(), {"unshare", "-m"});
 	return h;
 }
 
@@ -191,6 +210,11 @@ const Case kCases[] = {
     {"SpacesKept", answers("RUN.BAT", "  Vividw -g 3 -r  ", " DTA *.TGA ", " AB ", "1\n2\n"), "RUN.BAT",
      "  Vividw -g 3 -r    AB 0001\r\n  Vividw -g 3 -r    AB 0002\r\n DTA *.TGA ", 0, kDialogue},
     {"EmptyAnswers", answers("RUN.BAT", "", "", "", "1\n2\n"), "RUN.BAT", " 0001\r\n 0002\r\n", 0, kDialogue},
+    {"ArgumentsIgnored", typical("RUN.BAT", "1\n3\n"), "RUN.BAT", kTypicalBatch, 0, kDialogue, nullptr,
+     withargs({"--help", "-o", "OTHER.BAT"})},
+    // Emptied and rewritten, never appended to.
+    {"ExistingFileReplaced", typical("RUN.BAT", "1\n3\n"), "RUN.BAT", kTypicalBatch, 0, kDialogue, nullptr,
+     prepared("printf '%01000d\\r\\n' 0 >RUN.BAT")},
     {"NoExtensionAdded", typical("RUN", "1\n1\n"), "RUN",
      "Vividw -g 3 -r CIRB0001\r\nDTA *.TGA /ff /r8 /s50 /obobyohed.fli", 0, kDialogue},
     {"PercentSignsUnchanged", answers("%d%s.bat", "%s %n %x %%", "copy %1 %%f %s%n", "%d%n", "1\n2\n"),
@@ -293,7 +317,7 @@ TEST_P(Batch, WritesExactBytes)
 	const Case &c = GetParam();
 	if (c.posixonly && fwtest::windows)
 		GTEST_SKIP() << "POSIX only: needs " << c.posixonly;
-	if (!c.how.wrap.empty() && !namespaces())
+	if (!c.how.wrap.empty() && c.how.wrap.front() == "unshare" && !namespaces())
 		GTEST_SKIP() << "this machine does not let a test make a mount namespace (unshare -m)";
 	Scratch s;
 	fwtest::Outcome o = s.run(c.input, c.how);
@@ -308,33 +332,6 @@ TEST_P(Batch, WritesExactBytes)
 
 INSTANTIATE_TEST_SUITE_P(Cases, Batch, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case> &i) { return std::string(i.param.name); });
-
-TEST(Batch, ArgumentsAreIgnored)
-{
-	Scratch s;
-	fwtest::How h;
-	h.args = {"--help", "-o", "OTHER.BAT"};
-	fwtest::Outcome o = s.run(typical("RUN.BAT", "1\n1\n"), h);
-	EXPECT_EQ(o.status, 0);
-	EXPECT_EQ(o.out, fwtest::console(kDialogue));
-	EXPECT_EQ(s.files(),
-	          (std::map<std::string, std::string>{
-	              {"RUN.BAT", "Vividw -g 3 -r CIRB0001\r\nDTA *.TGA /ff /r8 /s50 /obobyohed.fli"}}));
-}
-
-TEST(Batch, ExistingFileIsReplaced)
-{
-	Scratch s;
-	{
-		std::ofstream old(s.work() / "RUN.BAT", std::ios::binary);
-		old << std::string(1000, 'o') << "\r\n";
-	}
-	fwtest::Outcome o = s.run(typical("RUN.BAT", "1\n1\n"));
-	EXPECT_EQ(o.status, 0);
-	EXPECT_EQ(s.files(),
-	          (std::map<std::string, std::string>{
-	              {"RUN.BAT", "Vividw -g 3 -r CIRB0001\r\nDTA *.TGA /ff /r8 /s50 /obobyohed.fli"}}));
-}
 
 // The transcript up to and including the prompt of read i.
 std::string
@@ -366,11 +363,7 @@ TEST(Console, EachPromptShowsBeforeItsAnswer)
 	fwtest::Outcome o = p.finish();
 	EXPECT_EQ(o.status, 0);
 	EXPECT_EQ(o.out, fwtest::console(kDialogue));
-	EXPECT_EQ(s.files(),
-	          (std::map<std::string, std::string>{{"RUN.BAT", "Vividw -g 3 -r CIRB0001\r\n"
-	                                                          "Vividw -g 3 -r CIRB0002\r\n"
-	                                                          "Vividw -g 3 -r CIRB0003\r\n"
-	                                                          "DTA *.TGA /ff /r8 /s50 /obobyohed.fli"}}));
+	EXPECT_EQ(s.files(), (std::map<std::string, std::string>{{"RUN.BAT", kTypicalBatch}}));
 }
 
 // A blank line does not answer a number question; a second number on the

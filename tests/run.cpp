@@ -77,6 +77,13 @@ spawn(std::vector<std::string> words, const fs::path &dir, int in, int out, long
 	return pid;
 }
 
+// An exit code, or minus the signal that ended the process.
+int
+statusof(int st)
+{
+	return WIFEXITED(st) ? WEXITSTATUS(st) : -WTERMSIG(st);
+}
+
 int
 reap(int pid)
 {
@@ -84,7 +91,7 @@ reap(int pid)
 	while (waitpid(pid, &st, 0) < 0)
 		if (errno != EINTR)
 			fail("waitpid");
-	return WIFEXITED(st) ? WEXITSTATUS(st) : -WTERMSIG(st);
+	return statusof(st);
 }
 
 void
@@ -193,9 +200,33 @@ Session::~Session()
 	}
 }
 
+namespace
+{
+
+std::chrono::steady_clock::time_point
+deadline(int timeout_ms)
+{
+	return std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+}
+
+// Milliseconds until end, never negative.
+int
+left(std::chrono::steady_clock::time_point end)
+{
+	auto ms =
+	    std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+	return ms.count() > 0 ? static_cast<int>(ms.count()) : 0;
+}
+
+} // namespace
+
+// Waits up to timeout_ms for output and takes what has come; false on a
+// timeout or at the end of the output.
 bool
 Session::readsome(int timeout_ms)
 {
+	if (timeout_ms <= 0)
+		return false;
 	pollfd p{from_, POLLIN, 0};
 	if (poll(&p, 1, timeout_ms) <= 0)
 		return false;
@@ -210,13 +241,10 @@ Session::readsome(int timeout_ms)
 bool
 Session::await(const std::string &text, int timeout_ms)
 {
-	auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-	while (out_.size() < text.size() || out_.compare(out_.size() - text.size(), text.size(), text) != 0) {
-		auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-		    end - std::chrono::steady_clock::now());
-		if (left.count() <= 0 || !readsome(static_cast<int>(left.count())))
+	auto end = deadline(timeout_ms);
+	while (out_.size() < text.size() || out_.compare(out_.size() - text.size(), text.size(), text) != 0)
+		if (!readsome(left(end)))
 			return false;
-	}
 	return true;
 }
 
@@ -232,20 +260,16 @@ Session::finish(int timeout_ms)
 {
 	close(in_);
 	in_ = -1;
-	auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-	for (;;) {
-		auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-		    end - std::chrono::steady_clock::now());
-		if (left.count() <= 0 || !readsome(static_cast<int>(left.count())))
-			break;
-	}
+	auto end = deadline(timeout_ms);
+	while (readsome(left(end)))
+		;
 	Outcome o;
 	int st;
 	pid_t r;
 	while ((r = waitpid(pid_, &st, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end)
 		usleep(1000);
 	if (r == pid_) {
-		o.status = WIFEXITED(st) ? WEXITSTATUS(st) : -WTERMSIG(st);
+		o.status = statusof(st);
 	} else {
 		kill(pid_, SIGKILL); // hung: stop it, and say so in the status
 		o.status = reap(pid_);
