@@ -60,7 +60,18 @@ main()
 	readnum(&f, stdin);
 	std::printf("\nLast frame:");
 	readnum(&l, stdin);
+	/*
+	 * Nothing more is read.  Seeking to where the reads stopped gives what
+	 * the stream read ahead back to a seekable input, for whoever reads it
+	 * next; a pipe cannot take it back.
+	 */
+	std::fseek(stdin, 0, SEEK_CUR);
 	std::printf("\n\n");
+	/*
+	 * The console is done before the batch begins: standard output may be
+	 * the batch's own file, and its line breaks must not land in the batch.
+	 */
+	std::fflush(stdout);
 
 	if ((fp = std::fopen(batname, "wb")) == nullptr) {
 		std::printf("Unable to open file./n");

@@ -1,0 +1,16 @@
+/*
+ * On a POSIX system a write to a pipe whose reader has gone raises SIGPIPE,
+ * which would end Framewright as it finishes the console, before it writes
+ * the batch, with a status that says nothing about the batch.  Ignored, such
+ * a write fails like any other console write, which nobody is left to hear
+ * of, and the batch is written all the same.  Set before main runs, so the
+ * program itself stays free of platform code.
+ */
+#include <csignal>
+
+namespace
+{
+
+const bool ignored = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+
+} // namespace
