@@ -46,10 +46,10 @@ install)
 packages)
 	version=$3
 	cpack --config "$2/CPackConfig.cmake" -B "$scratch/out" >/dev/null
-	deb=$scratch/out/framewright_${version}_amd64.deb
+	deb=$scratch/out/framewright_${version}_$(dpkg --print-architecture).deb
 	tgz=$scratch/out/framewright-$version-Linux.tar.gz
 
-	dpkg-deb -c "$deb" | awk '{ print $6 }' | same "the .deb" \
+	dpkg-deb --fsys-tarfile "$deb" | tar -t | same "the .deb" \
 		./usr/ ./usr/bin/ ./usr/bin/framewright \
 		./usr/share/ ./usr/share/man/ ./usr/share/man/man1/ ./usr/share/man/man1/framewright.1
 	[ "$(dpkg-deb -f "$deb" Package)" = framewright ] || fail "package name"

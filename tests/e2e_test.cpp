@@ -99,11 +99,24 @@ constexpr char kFinal99[] =
 static_assert(sizeof kTrace39 - 1 == 39, "a trace that fills its field");
 static_assert(sizeof kFinal99 - 1 == 99, "a final command that fills its field");
 
-// Wine opens files in its server process, which does not share the run's
-// mount namespace.
-const char *const kNamespace = "a mount namespace that the file opens see; wine opens them outside it";
-
 // Ways to start a run.
+fwtest::How
+wholerange()
+{
+	fwtest::How h;
+	h.big = true;
+	return h;
+}
+
+// Standard output to a file in the run's directory.
+fwtest::How
+stdoutto(const std::string &name)
+{
+	fwtest::How h;
+	h.stdout_file = name;
+	return h;
+}
+
 fwtest::How
 closedinput()
 {
@@ -118,6 +131,7 @@ limited(long long bytes)
 {
 	fwtest::How h;
 	h.fsize = bytes;
+	h.big = bytes > 1000;
 	return h;
 }
 
@@ -145,7 +159,7 @@ fwtest::How
 namespaced(const std::string &script)
 {
 	fwtest::How h = prepared(script);
-	h.wrap.insert(h.wrap.begin(), {"unshare", "-m"});
+	h.wrap.insert(h.wrap.begin(), {"unshare", "-rm"});
 	return h;
 }
 
@@ -155,9 +169,10 @@ struct Case {
 	std::string file;  // the one file the run must leave, or "" for none
 	std::string bytes; // its contents
 	int status;
-	std::string out;                 // every console byte, with \n for the console's line break
-	const char *posixonly = nullptr; // why the case cannot run on Windows
+	std::string out;         // every console byte, with \n for the console's line break
+	const char *needs = "";  // what the tier must offer, space-separated
 	fwtest::How how = {};
+	std::string tail = {};   // console bytes after out, as they are on every platform
 };
 
 std::ostream &
@@ -202,7 +217,7 @@ const Case kCases[] = {
      "Vividw -g 3 -r CIRB32766\r\nVividw -g 3 -r CIRB32767\r\nDTA *.TGA /ff /r8 /s50 /obobyohed.fli", 0,
      kDialogue},
     {"WholeRange", typical("RUN.BAT", "-32768\n32767\n"), "RUN.BAT",
-     batch(kTrace, "CIRB", -32768, 32767, kFinal), 0, kDialogue},
+     batch(kTrace, "CIRB", -32768, 32767, kFinal), 0, kDialogue, "", wholerange()},
 
     // Answers used as typed.
     {"ShortPrefix", answers("RUN.BAT", kTrace, kFinal, "AB", "7\n7\n"), "RUN.BAT",
@@ -210,10 +225,10 @@ const Case kCases[] = {
     {"SpacesKept", answers("RUN.BAT", "  Vividw -g 3 -r  ", " DTA *.TGA ", " AB ", "1\n2\n"), "RUN.BAT",
      "  Vividw -g 3 -r    AB 0001\r\n  Vividw -g 3 -r    AB 0002\r\n DTA *.TGA ", 0, kDialogue},
     {"EmptyAnswers", answers("RUN.BAT", "", "", "", "1\n2\n"), "RUN.BAT", " 0001\r\n 0002\r\n", 0, kDialogue},
-    {"ArgumentsIgnored", typical("RUN.BAT", "1\n3\n"), "RUN.BAT", kTypicalBatch, 0, kDialogue, nullptr,
+    {"ArgumentsIgnored", typical("RUN.BAT", "1\n3\n"), "RUN.BAT", kTypicalBatch, 0, kDialogue, "",
      withargs({"--help", "-o", "OTHER.BAT"})},
     // Emptied and rewritten, never appended to.
-    {"ExistingFileReplaced", typical("RUN.BAT", "1\n3\n"), "RUN.BAT", kTypicalBatch, 0, kDialogue, nullptr,
+    {"ExistingFileReplaced", typical("RUN.BAT", "1\n3\n"), "RUN.BAT", kTypicalBatch, 0, kDialogue, "shell",
      prepared("printf '%01000d\\r\\n' 0 >RUN.BAT")},
     {"NoExtensionAdded", typical("RUN", "1\n1\n"), "RUN",
      "Vividw -g 3 -r CIRB0001\r\nDTA *.TGA /ff /r8 /s50 /obobyohed.fli", 0, kDialogue},
@@ -234,7 +249,12 @@ const Case kCases[] = {
      "Vividw -g 3 -r CIRB0000\r\nDTA *.TGA /ff /r8 /s50 /obobyohed.fli", 0, kDialogue},
     {"InputEndsBeforeLastFrame", typical("RUN.BAT", "1\n"), "RUN.BAT",
      "Vividw -g 3 -r CIRB0001\r\nDTA *.TGA /ff /r8 /s50 /obobyohed.fli", 0, kDialogue},
-    {"InputClosed", "", "", "", 1, kNoOpen, nullptr, closedinput()},
+    {"InputClosed", "", "", "", 1, kNoOpen, "closed-stdin", closedinput()},
+    // Ctrl-Z ends input where text input ends with it, and is a byte elsewhere.
+    {"CtrlZIsAByte", answers("RUN.BAT", kTrace, "DTA\x1a *.TGA", "CIRB", "1\n2\n"), "RUN.BAT",
+     "Vividw -g 3 -r CIRB0001\r\nVividw -g 3 -r CIRB0002\r\nDTA\x1a *.TGA", 0, kDialogue, "ctrlz-byte"},
+    {"CtrlZEndsInput", answers("RUN.BAT", kTrace, "DTA\x1a *.TGA", "CIRB", "1\n2\n"), "RUN.BAT",
+     "Vividw -g 3 -r 0000\r\nDTA", 0, kDialogue, "ctrlz-eof"},
     {"OverlongAnswersCut",
      answers("ABCDEFGHIJKL" + std::string(5000, 'X') + ".BAT", std::string(kTrace39) + "-more",
              std::string(kFinal99) + " & pause", "CIRBX", "1\n2\n"),
@@ -281,32 +301,31 @@ const Case kCases[] = {
     {"EmptyName", typical("", "1\n3\n"), "", "", 1, kNoOpen},
     {"MissingDirectory", typical("NODIR/R.BAT", "1\n3\n"), "", "", 1, kNoOpen},
     {"DirectoryAsName", typical(".", "1\n3\n"), "", "", 1, kNoOpen},
+    // The console is done before the batch begins: as standard output's own
+    // file the batch holds nothing else, and through /dev/stdout it follows
+    // the whole dialogue.
+    {"BatchIsStandardOutput", typical("RUN.BAT", "1\n3\n"), "RUN.BAT", kTypicalBatch, 0, "", "",
+     stdoutto("RUN.BAT")},
+    {"BatchToDevStdout", typical("/dev/stdout", "1\n3\n"), "", "", 0, kDialogue, "dev-stdout", {},
+     kTypicalBatch},
     // Opens, takes the buffered lines, and fails only when they are written out.
-    {"CloseFails", typical("/dev/full", "1\n3\n"), "", "", 255, kDialogue,
-     "/dev/full, a device that opens and refuses every write"},
+    {"CloseFails", typical("/dev/full", "1\n3\n"), "", "", 255, kDialogue, "dev-full"},
 
     // Write errors show only in the status; the file keeps what reached it.
     // With the first 50 bytes allowed, the one write, at the close, fails.
     {"WriteFailsAtClose", typical("RUN.BAT", "1\n3\n"), "RUN.BAT", kTypicalBatch.substr(0, 50), 255,
-     kDialogue, nullptr, limited(50)},
+     kDialogue, "fsize", limited(50)},
     {"WriteFailsPartWay", typical("RUN.BAT", "-32768\n32767\n"), "RUN.BAT",
-     batch(kTrace, "CIRB", -32768, 32767, kFinal).substr(0, 100000), 255, kDialogue, nullptr,
+     batch(kTrace, "CIRB", -32768, 32767, kFinal).substr(0, 100000), 255, kDialogue, "fsize",
      limited(100000)},
 
     // Targets that refuse even root: a read-only file system, a read-only file.
-    {"ReadOnlyFileSystem", typical("RO/RUN.BAT", "1\n3\n"), "", "", 1, kNoOpen, kNamespace,
+    {"ReadOnlyFileSystem", typical("RO/RUN.BAT", "1\n3\n"), "", "", 1, kNoOpen, "shell mount-ns",
      namespaced("mkdir RO && mount -t tmpfs -o ro,size=16k none RO")},
-    {"ReadOnlyFile", typical("RO.BAT", "1\n3\n"), "RO.BAT", "old\r\n", 1, kNoOpen, kNamespace,
+    {"ReadOnlyFile", typical("RO.BAT", "1\n3\n"), "RO.BAT", "old\r\n", 1, kNoOpen, "shell mount-ns",
      namespaced(
          "printf 'old\\r\\n' >RO.BAT && mount --bind RO.BAT RO.BAT && mount -o remount,bind,ro RO.BAT")},
 };
-
-bool
-namespaces()
-{
-	static const bool ok = std::system("unshare -m true >/dev/null 2>&1") == 0;
-	return ok;
-}
 
 class Batch : public testing::TestWithParam<Case>
 {
@@ -315,19 +334,19 @@ class Batch : public testing::TestWithParam<Case>
 TEST_P(Batch, WritesExactBytes)
 {
 	const Case &c = GetParam();
-	if (c.posixonly && fwtest::windows)
-		GTEST_SKIP() << "POSIX only: needs " << c.posixonly;
-	if (!c.how.wrap.empty() && c.how.wrap.front() == "unshare" && !namespaces())
-		GTEST_SKIP() << "this machine does not let a test make a mount namespace (unshare -m)";
+	std::string lacking = fwtest::tier.lacks(c.needs);
+	if (!lacking.empty())
+		GTEST_SKIP() << lacking;
 	Scratch s;
 	fwtest::Outcome o = s.run(c.input, c.how);
 
+	ASSERT_TRUE(o.fault.empty()) << o.fault;
 	EXPECT_EQ(o.status, c.status);
-	EXPECT_EQ(o.out, fwtest::console(c.out));
+	EXPECT_TRUE(fwtest::same("console", fwtest::console(c.out) + c.tail, o.out));
 	std::map<std::string, std::string> want;
 	if (!c.file.empty())
 		want[c.file] = c.bytes;
-	EXPECT_EQ(s.files(), want);
+	EXPECT_TRUE(fwtest::samefiles(want, s.files()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Batch, testing::ValuesIn(kCases),
@@ -344,8 +363,17 @@ upto(int i)
 }
 
 // A user at the keyboard: each answer typed only once its prompt shows.
+// Skips a test that needs what the tier lacks.
+#define NEEDS(features)                                                                                      \
+	do {                                                                                                 \
+		std::string lacking_ = fwtest::tier.lacks(features);                                       \
+		if (!lacking_.empty())                                                                       \
+			GTEST_SKIP() << lacking_;                                                            \
+	} while (0)
+
 TEST(Console, EachPromptShowsBeforeItsAnswer)
 {
+	NEEDS("pipes");
 	Scratch s;
 	Session p(s.work());
 	const char *const typed[] = {
@@ -361,15 +389,17 @@ TEST(Console, EachPromptShowsBeforeItsAnswer)
 		p.send(typed[i]);
 	}
 	fwtest::Outcome o = p.finish();
+	ASSERT_TRUE(o.fault.empty()) << o.fault;
 	EXPECT_EQ(o.status, 0);
-	EXPECT_EQ(o.out, fwtest::console(kDialogue));
-	EXPECT_EQ(s.files(), (std::map<std::string, std::string>{{"RUN.BAT", kTypicalBatch}}));
+	EXPECT_TRUE(fwtest::same("console", fwtest::console(kDialogue), o.out));
+	EXPECT_TRUE(fwtest::samefiles({{"RUN.BAT", kTypicalBatch}}, s.files()));
 }
 
 // A blank line does not answer a number question; a second number on the
 // line answers the next one without waiting for more input.
 TEST(Console, NumberReadsWaitForADigitButNotForALine)
 {
+	NEEDS("pipes");
 	Scratch s;
 	Session p(s.work());
 	p.send(typical("RUN.BAT", ""));
@@ -380,10 +410,43 @@ TEST(Console, NumberReadsWaitForADigitButNotForALine)
 	p.send("  2 3\n");
 	ASSERT_TRUE(p.await(fwtest::console(kDialogue))) << p.out();
 	fwtest::Outcome o = p.finish();
+	ASSERT_TRUE(o.fault.empty()) << o.fault;
 	EXPECT_EQ(o.status, 0);
-	EXPECT_EQ(s.files(), (std::map<std::string, std::string>{
-	                         {"RUN.BAT", "Vividw -g 3 -r CIRB0002\r\nVividw -g 3 -r CIRB0003\r\n"
-	                                     "DTA *.TGA /ff /r8 /s50 /obobyohed.fli"}}));
+	EXPECT_TRUE(fwtest::samefiles({{"RUN.BAT", "Vividw -g 3 -r CIRB0002\r\nVividw -g 3 -r CIRB0003\r\n"
+	                                           "DTA *.TGA /ff /r8 /s50 /obobyohed.fli"}},
+	                              s.files()));
+}
+
+// What follows the last answer stays on a seekable input for the next
+// reader, in the platform's own text: CR LF where the console has it.
+TEST(Console, LeftoverInputStaysInPlace)
+{
+	NEEDS("shell");
+	Scratch s;
+	std::vector<std::string> cmd = {"sh", "-c", "\"$@\" >/dev/null; cat", "sh"};
+	for (auto &w : fwtest::tier.command())
+		cmd.push_back(w);
+	fwtest::Outcome o = s.exec(cmd, fwtest::console(typical("RUN.BAT", "1\n3\nthe rest\nof the input\n")));
+	ASSERT_TRUE(o.fault.empty()) << o.fault;
+	EXPECT_EQ(o.status, 0);
+	EXPECT_TRUE(fwtest::same("what the next reader got", fwtest::console("\nthe rest\nof the input\n"), o.out));
+}
+
+// A reader that goes before the last answer costs the console, not the
+// batch: the batch is written and the status says so.
+TEST(Console, ReaderGoneBeforeTheEnd)
+{
+	NEEDS("pipes");
+	Scratch s;
+	Session p(s.work());
+	p.send(typical("RUN.BAT", "1\n"));
+	ASSERT_TRUE(p.await(fwtest::console(kPrompts[5]))) << p.out();
+	p.hangup();
+	p.send("3\n");
+	fwtest::Outcome o = p.finish();
+	ASSERT_TRUE(o.fault.empty()) << o.fault;
+	EXPECT_EQ(o.status, 0);
+	EXPECT_TRUE(fwtest::samefiles({{"RUN.BAT", kTypicalBatch}}, s.files()));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "run.h"
 
@@ -17,9 +18,9 @@ namespace
 
 struct Render {
 	const char *name;
-	std::string prefix;
+	std::string trace, final, prefix;
 	std::string frames; // the two frame answers
-	std::string log;    // what the stand-in logs, one line per run of it
+	std::string log;    // what the stand-in logs, one line per run of it; {PATH} is cmd's PATH
 };
 
 std::ostream &
@@ -28,22 +29,41 @@ operator<<(std::ostream &o, const Render &r)
 	return o << r.name;
 }
 
+const std::string kTracer = "LOGARGS -g 3 -r";
+const std::string kJoiner = "LOGARGS FINAL /ff /r8 /s50 /obobyohed.fli";
+
 const Render kRenders[] = {
-    {"Rising", "CIRB", "1\n3\n",
+    {"Rising", kTracer, kJoiner, "CIRB", "1\n3\n",
      "-g 3 -r CIRB0001\n"
      "-g 3 -r CIRB0002\n"
      "-g 3 -r CIRB0003\n"
      "FINAL /ff /r8 /s50 /obobyohed.fli\n"},
-    {"NegativeFramesShortPrefix", "AB", "-2\n1\n",
+    {"NegativeFramesShortPrefix", kTracer, kJoiner, "AB", "-2\n1\n",
      "-g 3 -r AB-002\n"
      "-g 3 -r AB-001\n"
      "-g 3 -r AB0000\n"
      "-g 3 -r AB0001\n"
      "FINAL /ff /r8 /s50 /obobyohed.fli\n"},
-    {"FiveDigitsDown", "F", "10000\n9999\n",
+    {"FiveDigitsDown", kTracer, kJoiner, "F", "10000\n9999\n",
      "-g 3 -r F10000\n"
      "FINAL /ff /r8 /s50 /obobyohed.fli\n"},
+    // The batch holds the percent signs as typed; the interpreter gives them
+    // their meaning: %1 is the batch's (absent) first argument, %PATH% its
+    // value, %% one percent sign, and a lone % at the end is dropped.
+    {"PercentSigns", "LOGARGS %1 %PATH% %%f", "LOGARGS FINAL 100%", "P", "1\n2\n",
+     "{PATH} %f P0001\n"
+     "{PATH} %f P0002\n"
+     "FINAL 100\n"},
 };
+
+// Runs a command under wine in the scratch directory.
+fwtest::Outcome
+wine(const Scratch &s, std::vector<std::string> words)
+{
+	words.insert(words.begin(), fwtest::wine);
+	// wine may have to start its server first.
+	return s.exec(words, "", {}, 60);
+}
 
 class Interpreter : public testing::TestWithParam<Render>
 {
@@ -51,22 +71,32 @@ class Interpreter : public testing::TestWithParam<Render>
 
 TEST_P(Interpreter, RunsEachFrameInOrderThenTheFinalCommand)
 {
-	if (fwtest::wine.empty() || fwtest::standin.empty())
+	if (fwtest::wine.empty() || fwtest::logargs.empty())
 		GTEST_SKIP()
 		    << "no command interpreter: configure with the Windows tier (mingw-w64 and wine)";
 	const Render &r = GetParam();
 	Scratch s;
 	// cmd finds the tracer in the batch's own directory, which keeps the
 	// tracer answer within its 39 characters.
-	fs::copy_file(fwtest::standin, s.work() / "LOGARGS.EXE");
+	fs::copy_file(fwtest::logargs, s.work() / "LOGARGS.EXE");
 
-	fwtest::Outcome made = s.run("RUN.BAT\nLOGARGS -g 3 -r\nLOGARGS FINAL /ff /r8 /s50 /obobyohed.fli\n" +
-	                             r.prefix + "\n" + r.frames);
+	fwtest::Outcome made = s.run("RUN.BAT\n" + r.trace + "\n" + r.final + "\n" + r.prefix + "\n" + r.frames);
+	ASSERT_TRUE(made.fault.empty()) << made.fault;
 	ASSERT_EQ(made.status, 0) << made.out;
-	fwtest::Outcome ran = s.exec({fwtest::wine, "cmd", "/c", "RUN.BAT"}, "");
-	EXPECT_EQ(ran.status, 0) << ran.out;
-	ASSERT_TRUE(fs::exists(s.work() / "ARGS.LOG")) << "the batch ran no tracer:\n" << ran.out;
-	EXPECT_EQ(fwtest::readfile(s.work() / "ARGS.LOG"), r.log);
+	fwtest::Outcome ran = wine(s, {"cmd", "/c", "RUN.BAT"});
+	ASSERT_TRUE(ran.fault.empty()) << ran.fault;
+	EXPECT_EQ(ran.status, 0) << fwtest::visible(ran.out);
+	ASSERT_TRUE(fs::exists(s.work() / "ARGS.LOG")) << "the batch ran no tracer:\n" << fwtest::visible(ran.out);
+
+	std::string want = r.log;
+	if (want.find("{PATH}") != std::string::npos) {
+		fwtest::Outcome path = wine(s, {"cmd", "/c", "echo %PATH%"});
+		std::string value = path.out.substr(0, path.out.find_first_of("\r\n"));
+		ASSERT_FALSE(value.empty() || value == "%PATH%") << "cmd shows no PATH: " << fwtest::visible(path.out);
+		for (std::size_t at; (at = want.find("{PATH}")) != std::string::npos;)
+			want.replace(at, 6, value);
+	}
+	EXPECT_TRUE(fwtest::same("ARGS.LOG", want, fwtest::readfile(s.work() / "ARGS.LOG")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Renders, Interpreter, testing::ValuesIn(kRenders),

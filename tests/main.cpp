@@ -1,40 +1,103 @@
 // Test driver: the gtest flags, then this driver's own options, then the
-// command that starts the program under test, for example
+// program under test, for example
 //   framewright_e2e --gtest_brief=1 /path/to/framewright
-//   framewright_e2e --env=WINEPREFIX=/tmp/wine --windows --wine=/usr/bin/wine
-//           --standin=logargs.exe wine framewright.exe
-// --env=NAME=VALUE sets a variable for every process the tests start;
-// --windows says the program is a Windows build; --wine and --standin give
-// what the command-interpreter tests need.
+//   framewright_e2e --tier=windows --wrap=wine --offers=crlf-console,pipes
+//           --deadline=30 --env=WINEPREFIX=/tmp/wine framewright.exe
+//
+//   --tier=NAME            the name used in skip messages
+//   --wrap=WORD            a word before the program (repeat for more)
+//   --offers=F,F,...       what the platform is like (see kFeatures in run.cpp)
+//   --deadline=S           seconds a run may take; --long-deadline=S for the
+//                          cases that write the whole range
+//   --scratch=DIR          where runs get their directories
+//   --standins=DIR         the stand-in programs built for the tier, with
+//   --exe=SUFFIX           their file name suffix
+//   --wine=PATH --logargs=PATH   a command interpreter and a stand-in tracer
+//                          for the tests that run a batch file
+//   --env=NAME=VALUE       a variable for every process the tests start
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 
 #include "run.h"
+
+namespace
+{
+
+// The value of --name=value, or nullptr if opt is not that option.
+const char *
+value(const std::string &opt, const char *name)
+{
+	std::string prefix = std::string("--") + name + "=";
+	return opt.rfind(prefix, 0) == 0 ? opt.c_str() + prefix.size() : nullptr;
+}
+
+} // namespace
 
 int
 main(int argc, char **argv)
 {
 	testing::InitGoogleTest(&argc, argv);
+	fwtest::Tier &t = fwtest::tier;
+	t.scratch = std::filesystem::temp_directory_path() / "framewright-tests";
 	int i = 1;
 	for (; i < argc && std::string(argv[i]).rfind("--", 0) == 0; i++) {
 		std::string opt = argv[i];
-		if (opt == "--windows")
-			fwtest::windows = true;
-		else if (opt.rfind("--wine=", 0) == 0)
-			fwtest::wine = opt.substr(7);
-		else if (opt.rfind("--standin=", 0) == 0)
-			fwtest::standin = opt.substr(10);
-		else if (opt.rfind("--env=", 0) == 0 && opt.find('=', 6) != std::string::npos)
-			setenv(opt.substr(6, opt.find('=', 6) - 6).c_str(),
-			       opt.substr(opt.find('=', 6) + 1).c_str(), 1);
-		else {
+		const char *v;
+		if (opt == "--")
+			break;
+		if ((v = value(opt, "tier")))
+			t.name = v;
+		else if ((v = value(opt, "wrap")))
+			t.wrap.emplace_back(v);
+		else if ((v = value(opt, "offers"))) {
+			std::istringstream s(v);
+			std::string f;
+			while (std::getline(s, f, ','))
+				if (!f.empty())
+					t.offers.insert(f);
+		} else if ((v = value(opt, "deadline")))
+			t.deadline = std::atoi(v);
+		else if ((v = value(opt, "long-deadline")))
+			t.longdeadline = std::atoi(v);
+		else if ((v = value(opt, "scratch")))
+			t.scratch = v;
+		else if ((v = value(opt, "standins")))
+			t.standins = v;
+		else if ((v = value(opt, "exe")))
+			t.exe = v;
+		else if ((v = value(opt, "wine")))
+			fwtest::wine = v;
+		else if ((v = value(opt, "logargs")))
+			fwtest::logargs = v;
+		else if ((v = value(opt, "env")) && std::string(v).find('=') != std::string::npos) {
+			std::string nv = v;
+			setenv(nv.substr(0, nv.find('=')).c_str(), nv.substr(nv.find('=') + 1).c_str(), 1);
+		} else {
 			std::fprintf(stderr, "unknown option %s\n", argv[i]);
 			return 2;
 		}
+		t.argv.push_back(opt);
 	}
-	fwtest::command.assign(argv + i, argv + argc);
+	if (i < argc && std::string(argv[i]) == "--")
+		i++;
+	// The program runs in a directory of its own.
+	if (i < argc) {
+		t.program = argv[i++];
+		if (t.program.find('/') != std::string::npos)
+			t.program = std::filesystem::absolute(t.program).string();
+	}
+	if (i < argc) {
+		std::fprintf(stderr, "one program only: %s is one too many\n", argv[i]);
+		return 2;
+	}
+	// A program that stops reading must not kill the driver; spawn() gives
+	// the programs it starts the default back.
+	std::signal(SIGPIPE, SIG_IGN);
+	fwtest::clearstale();
 	return RUN_ALL_TESTS();
 }

@@ -1,42 +1,49 @@
 #include "run.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
 
 namespace fwtest
 {
 
-std::vector<std::string> command;
-bool windows = false;
-std::string wine, standin;
-
-std::string
-console(const std::string &text)
-{
-	if (!windows)
-		return text;
-	std::string s;
-	for (char c : text)
-		s += c == '\n' ? "\r\n" : std::string(1, c);
-	return s;
-}
+Tier tier;
+std::string wine, logargs;
 
 namespace
 {
+
+// What a tier may offer, and what a case that needs it is missing there.
+const std::map<std::string, std::string> kFeatures = {
+    {"crlf-console", "a console that ends lines with CR LF"},
+    {"ctrlz-eof", "Ctrl-Z ending console input, as on DOS and Windows"},
+    {"ctrlz-byte", "Ctrl-Z read as a byte like any other"},
+    {"dev-full", "/dev/full, Linux's device that opens and refuses every write"},
+    {"dev-stdout", "/dev/stdout as a file name that the program itself opens"},
+    {"mount-ns", "a mount namespace that the program's file opens see"},
+    {"fsize", "a file size limit that the program's own writes meet (RLIMIT_FSIZE)"},
+    {"closed-stdin", "standard input closed as a descriptor"},
+    {"pipes", "a live pipe to the program, answered prompt by prompt"},
+    {"shell", "a POSIX shell around the program, to prepare a run or to follow it"},
+};
 
 [[noreturn]] void
 fail(const std::string &what)
@@ -44,36 +51,176 @@ fail(const std::string &what)
 	throw std::system_error(errno, std::generic_category(), what);
 }
 
+bool
+namespaces()
+{
+	static const bool ok = std::system("unshare -rm true >/dev/null 2>&1") == 0;
+	return ok;
+}
+
+} // namespace
+
+std::vector<std::string>
+Tier::command() const
+{
+	std::vector<std::string> c = wrap;
+	c.push_back(program);
+	return c;
+}
+
+std::vector<std::string>
+Tier::standin(const std::string &which) const
+{
+	std::vector<std::string> c = wrap;
+	c.push_back((fs::path(standins) / (which + exe)).string());
+	return c;
+}
+
+std::string
+Tier::lacks(const std::string &needs) const
+{
+	std::istringstream words(needs);
+	std::string w;
+	while (words >> w) {
+		auto f = kFeatures.find(w);
+		if (f == kFeatures.end())
+			throw std::logic_error("a case needs an unknown feature: " + w);
+		if (!has(w))
+			return "the " + name + " tier lacks " + f->second;
+		if (w == "mount-ns" && !namespaces())
+			return "this machine refuses an unprivileged mount namespace (unshare -rm)";
+	}
+	return "";
+}
+
+std::string
+console(const std::string &text)
+{
+	if (!tier.has("crlf-console"))
+		return text;
+	std::string s;
+	for (char c : text)
+		s += c == '\n' ? "\r\n" : std::string(1, c);
+	return s;
+}
+
+std::string
+visible(const std::string &s, std::size_t max)
+{
+	std::string v;
+	for (std::size_t i = 0; i < s.size() && i < max; i++) {
+		auto c = static_cast<unsigned char>(s[i]);
+		char hex[8];
+		if (c == '\r')
+			v += "\\r";
+		else if (c == '\n')
+			v += "\\n";
+		else if (c == '\t')
+			v += "\\t";
+		else if (c == '\\')
+			v += "\\\\";
+		else if (c < 0x20 || c >= 0x7f) {
+			std::snprintf(hex, sizeof hex, "\\x%02x", c);
+			v += hex;
+		} else
+			v += static_cast<char>(c);
+	}
+	if (s.size() > max)
+		v += "...";
+	return v;
+}
+
+testing::AssertionResult
+same(const std::string &what, const std::string &want, const std::string &got)
+{
+	if (want == got)
+		return testing::AssertionSuccess();
+	auto at = static_cast<std::size_t>(
+	    std::mismatch(want.begin(), want.begin() + static_cast<long>(std::min(want.size(), got.size())),
+	                  got.begin())
+	        .first -
+	    want.begin());
+	auto line = 1 + std::count(want.begin(), want.begin() + static_cast<long>(at), '\n');
+	std::size_t from = at < 40 ? 0 : at - 40;
+	return testing::AssertionFailure()
+	       << what << ": expected " << want.size() << " bytes, got " << got.size()
+	       << "; first difference at offset " << at << ", line " << line << "\n  expected: ..."
+	       << visible(want.substr(std::min(from, want.size()), 80), 80) << "\n  actual:   ..."
+	       << visible(got.substr(std::min(from, got.size()), 80), 80);
+}
+
+testing::AssertionResult
+samefiles(const std::map<std::string, std::string> &want, const std::map<std::string, std::string> &got)
+{
+	auto names = [](const std::map<std::string, std::string> &m) {
+		std::string s;
+		for (auto &e : m)
+			s += (s.empty() ? "" : ", ") + visible(e.first, 60);
+		return "{" + s + "}";
+	};
+	bool samenames = want.size() == got.size() &&
+	                 std::equal(want.begin(), want.end(), got.begin(),
+	                            [](const auto &a, const auto &b) { return a.first == b.first; });
+	if (!samenames)
+		return testing::AssertionFailure()
+		       << "files: expected " << names(want) << ", found " << names(got);
+	for (auto &e : want) {
+		testing::AssertionResult r = same(visible(e.first, 60), e.second, got.at(e.first));
+		if (!r)
+			return r;
+	}
+	return testing::AssertionSuccess();
+}
+
+namespace
+{
+
 // Starts a command in dir with the given descriptors as standard input and
-// output (in < 0: input closed); standard error is left to the test's own.
+// output (in < 0: input closed), as the leader of a process group of its
+// own, so that everything it starts can be ended with it.  Standard error
+// is left to the test's own.  fsize >= 0 is a write limit the case sets to
+// make writes fail; without one, the file cap stops the process.
 int
 spawn(std::vector<std::string> words, const fs::path &dir, int in, int out, long long fsize = -1)
 {
-	if (words.empty())
-		throw std::runtime_error("no program under test: pass its command after the test flags");
+	if (words.empty() || words.back().empty())
+		throw std::runtime_error("no program under test: pass its path after the driver's options");
 	std::vector<char *> argv;
 	for (auto &w : words)
 		argv.push_back(w.data());
 	argv.push_back(nullptr);
 
+	pid_t parent = getpid();
 	pid_t pid = fork();
 	if (pid < 0)
 		fail("fork");
 	if (pid == 0) {
+		setpgid(0, 0);
+		// Ends with the driver, however the driver ends.
+		if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent)
+			_exit(126);
 		if (chdir(dir.c_str()) != 0 || (in >= 0 ? dup2(in, 0) < 0 : close(0) != 0) ||
 		    dup2(out, 1) < 0)
 			_exit(126);
+		// The driver ignores SIGPIPE for itself; the program gets the default.
+		std::signal(SIGPIPE, SIG_DFL);
+		auto cap = static_cast<rlim_t>(kFileCap + 1);
+		rlim_t limit = cap;
 		if (fsize >= 0) {
 			// Past the limit a write fails with EFBIG instead of
 			// killing the process.
 			std::signal(SIGXFSZ, SIG_IGN);
-			rlimit r{static_cast<rlim_t>(fsize), static_cast<rlim_t>(fsize)};
-			if (setrlimit(RLIMIT_FSIZE, &r) != 0)
-				_exit(126);
+			limit = std::min(cap, static_cast<rlim_t>(fsize));
+		} else {
+			std::signal(SIGXFSZ, SIG_DFL);
 		}
+		rlimit r{limit, limit};
+		if (setrlimit(RLIMIT_FSIZE, &r) != 0)
+			_exit(126);
 		execvp(argv[0], argv.data());
 		_exit(127);
 	}
+	setpgid(pid, pid); // as the child does, whichever comes first
 	return pid;
 }
 
@@ -85,13 +232,23 @@ statusof(int st)
 }
 
 int
-reap(int pid)
+reap(int pid, long *maxrss_kb = nullptr)
 {
 	int st;
-	while (waitpid(pid, &st, 0) < 0)
+	rusage ru{};
+	while (wait4(pid, &st, 0, &ru) < 0)
 		if (errno != EINTR)
-			fail("waitpid");
+			fail("wait4");
+	if (maxrss_kb)
+		*maxrss_kb = ru.ru_maxrss;
 	return statusof(st);
+}
+
+// Ends the whole process group that spawn() started.
+void
+endgroup(int pid)
+{
+	kill(-pid, SIGKILL);
 }
 
 void
@@ -102,6 +259,47 @@ writefile(const fs::path &p, const std::string &bytes)
 	if (!o.flush())
 		throw std::runtime_error("cannot write " + p.string());
 }
+
+int
+msleft(Clock::time_point end)
+{
+	auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+	return ms.count() > 0 ? static_cast<int>(ms.count()) : 0;
+}
+
+// Takes what the pipe holds now; false at its end.
+bool
+drain(int fd, std::string &out, bool &over)
+{
+	char buf[65536];
+	for (;;) {
+		ssize_t n = read(fd, buf, sizeof buf);
+		if (n == 0)
+			return false;
+		if (n < 0)
+			return errno == EINTR || errno == EAGAIN;
+		std::size_t room = kConsoleCap - std::min(out.size(), kConsoleCap);
+		out.append(buf, std::min(room, static_cast<std::size_t>(n)));
+		if (static_cast<std::size_t>(n) > room) {
+			over = true;
+			return false;
+		}
+	}
+}
+
+// The first file under dir past the cap, or "".
+std::string
+overcap(const fs::path &dir)
+{
+	std::error_code ec;
+	for (fs::recursive_directory_iterator i(dir, fs::directory_options::skip_permission_denied, ec), e;
+	     !ec && i != e; i.increment(ec))
+		if (i->is_regular_file(ec) && i->file_size(ec) > kFileCap)
+			return fs::relative(i->path(), dir).string();
+	return "";
+}
+
+int counter = 0;
 
 } // namespace
 
@@ -114,14 +312,29 @@ readfile(const fs::path &p)
 	return {std::istreambuf_iterator<char>(i), {}};
 }
 
+void
+clearstale()
+{
+	std::error_code ec;
+	fs::create_directories(tier.scratch, ec);
+	for (fs::directory_iterator i(tier.scratch, ec), e; !ec && i != e; i.increment(ec)) {
+		// Each entry is named after the driver that made it: pid.n
+		std::string name = i->path().filename().string();
+		long pid = std::strtol(name.c_str(), nullptr, 10);
+		if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+			std::error_code ignored;
+			fs::remove_all(i->path(), ignored);
+		}
+	}
+}
+
 Scratch::Scratch()
 {
-	std::string tmpl = (fs::temp_directory_path() / "framewright.XXXXXX").string();
-	if (!mkdtemp(tmpl.data()))
-		fail("mkdtemp");
-	root_ = tmpl;
+	root_ = tier.scratch / (std::to_string(getpid()) + "." + std::to_string(++counter));
+	std::error_code ec;
+	fs::remove_all(root_, ec);
 	work_ = root_ / "work";
-	fs::create_directory(work_);
+	fs::create_directories(work_);
 }
 
 Scratch::~Scratch()
@@ -133,34 +346,77 @@ Scratch::~Scratch()
 Outcome
 Scratch::run(const std::string &input, const How &how) const
 {
-	return exec(command, input, how);
+	return exec(tier.command(), input, how);
 }
 
 Outcome
-Scratch::exec(const std::vector<std::string> &cmd, const std::string &input, const How &how) const
+Scratch::exec(const std::vector<std::string> &cmd, const std::string &input, const How &how,
+              int deadline_s) const
 {
 	std::vector<std::string> words = how.wrap;
 	words.insert(words.end(), cmd.begin(), cmd.end());
 	words.insert(words.end(), how.args.begin(), how.args.end());
+	if (deadline_s <= 0)
+		deadline_s = how.big ? tier.longdeadline : tier.deadline;
 
 	writefile(root_ / "stdin", input);
 	int in = how.closed ? -1 : open((root_ / "stdin").c_str(), O_RDONLY | O_CLOEXEC);
 	// A pipe, not a file, so that a file size limit leaves the console alone.
-	int out[2];
-	if ((!how.closed && in < 0) || pipe2(out, O_CLOEXEC) != 0)
+	int out[2] = {-1, -1};
+	if (!how.closed && in < 0)
 		fail("open");
+	if (!how.stdout_file.empty()) {
+		out[1] = open((work_ / how.stdout_file).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+		if (out[1] < 0)
+			fail("open " + how.stdout_file);
+	} else if (pipe2(out, O_CLOEXEC | O_NONBLOCK) != 0) {
+		fail("pipe");
+	}
+	auto start = Clock::now();
+	auto end = start + std::chrono::seconds(deadline_s);
 	int pid = spawn(words, work_, in, out[1], how.fsize);
 	if (in >= 0)
 		close(in);
 	close(out[1]);
+
 	Outcome o;
-	char buf[65536];
-	ssize_t n;
-	while ((n = read(out[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
-		if (n > 0)
-			o.out.append(buf, static_cast<size_t>(n));
-	close(out[0]);
-	o.status = reap(pid);
+	bool open = out[0] >= 0, exited = false, over = false;
+	int st = 0;
+	rusage ru{};
+	while (!exited && !over) {
+		if (wait4(pid, &st, WNOHANG, &ru) == pid) {
+			exited = true;
+			if (open)
+				drain(out[0], o.out, over);
+			break;
+		}
+		int ms = std::min(msleft(end), 20);
+		if (ms == 0)
+			break;
+		pollfd p{out[0], POLLIN, 0};
+		if (poll(&p, open ? 1 : 0, ms) > 0)
+			open = drain(out[0], o.out, over);
+	}
+	if (out[0] >= 0)
+		close(out[0]);
+	o.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+	if (!exited) {
+		endgroup(pid);
+		o.status = reap(pid, &o.maxrss_kb);
+	} else {
+		o.status = statusof(st);
+		o.maxrss_kb = ru.ru_maxrss;
+	}
+
+	std::string big = overcap(work_);
+	if (over)
+		o.fault = "wrote more than " + std::to_string(kConsoleCap) + " bytes to standard output";
+	else if (!big.empty() || o.status == -SIGXFSZ)
+		o.fault = "wrote more than " + std::to_string(kFileCap) + " bytes to " +
+		          (big.empty() ? "a file" : big);
+	else if (!exited)
+		o.fault = "did not end within " + std::to_string(deadline_s) + " s; it had printed " +
+		          std::to_string(o.out.size()) + " bytes: " + visible(o.out);
 	return o;
 }
 
@@ -170,7 +426,7 @@ Scratch::files() const
 	std::map<std::string, std::string> m;
 	for (auto &e : fs::directory_iterator(work_))
 		if (e.is_regular_file())
-			m[e.path().filename().string()] = readfile(e.path());
+			m[e.path().filename().string()] = e.file_size() > kFileCap ? "(past the cap)" : readfile(e.path());
 	return m;
 }
 
@@ -179,9 +435,7 @@ Session::Session(const fs::path &dir)
 	int to[2], from[2];
 	if (pipe2(to, O_CLOEXEC) != 0 || pipe2(from, O_CLOEXEC) != 0)
 		fail("pipe");
-	// A program that stops reading must not kill the test with SIGPIPE.
-	std::signal(SIGPIPE, SIG_IGN);
-	pid_ = spawn(command, dir, to[0], from[1]);
+	pid_ = spawn(tier.command(), dir, to[0], from[1]);
 	close(to[0]);
 	close(from[1]);
 	in_ = to[1];
@@ -195,37 +449,17 @@ Session::~Session()
 	if (from_ >= 0)
 		close(from_);
 	if (pid_ > 0) {
-		kill(pid_, SIGKILL);
+		endgroup(pid_);
 		reap(pid_);
 	}
 }
 
-namespace
-{
-
-std::chrono::steady_clock::time_point
-deadline(int timeout_ms)
-{
-	return std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-}
-
-// Milliseconds until end, never negative.
-int
-left(std::chrono::steady_clock::time_point end)
-{
-	auto ms =
-	    std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-	return ms.count() > 0 ? static_cast<int>(ms.count()) : 0;
-}
-
-} // namespace
-
 // Waits up to timeout_ms for output and takes what has come; false on a
-// timeout or at the end of the output.
+// timeout, at the end of the output, or past the console cap.
 bool
 Session::readsome(int timeout_ms)
 {
-	if (timeout_ms <= 0)
+	if (timeout_ms <= 0 || from_ < 0 || out_.size() > kConsoleCap)
 		return false;
 	pollfd p{from_, POLLIN, 0};
 	if (poll(&p, 1, timeout_ms) <= 0)
@@ -238,12 +472,24 @@ Session::readsome(int timeout_ms)
 	return true;
 }
 
+namespace
+{
+
+int
+orlimit(int timeout_ms)
+{
+	return timeout_ms > 0 ? timeout_ms : tier.deadline * 1000;
+}
+
+} // namespace
+
 bool
 Session::await(const std::string &text, int timeout_ms)
 {
-	auto end = deadline(timeout_ms);
+	timeout_ms = orlimit(timeout_ms);
+	auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
 	while (out_.size() < text.size() || out_.compare(out_.size() - text.size(), text.size(), text) != 0)
-		if (!readsome(left(end)))
+		if (!readsome(msleft(end)))
 			return false;
 	return true;
 }
@@ -255,24 +501,34 @@ Session::send(const std::string &text)
 		fail("write");
 }
 
+void
+Session::hangup()
+{
+	close(from_);
+	from_ = -1;
+}
+
 Outcome
 Session::finish(int timeout_ms)
 {
+	timeout_ms = orlimit(timeout_ms);
 	close(in_);
 	in_ = -1;
-	auto end = deadline(timeout_ms);
-	while (readsome(left(end)))
+	auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
+	while (readsome(msleft(end)))
 		;
 	Outcome o;
 	int st;
 	pid_t r;
-	while ((r = waitpid(pid_, &st, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end)
+	while ((r = waitpid(pid_, &st, WNOHANG)) == 0 && Clock::now() < end)
 		usleep(1000);
 	if (r == pid_) {
 		o.status = statusof(st);
 	} else {
-		kill(pid_, SIGKILL); // hung: stop it, and say so in the status
+		endgroup(pid_);
 		o.status = reap(pid_);
+		o.fault = "did not end within " + std::to_string(timeout_ms / 1000) + " s; it had printed " +
+		          std::to_string(out_.size()) + " bytes: " + visible(out_);
 	}
 	pid_ = -1;
 	o.out = out_;

@@ -1,36 +1,69 @@
 // Runs the program under test as a separate process, the way a user or a
 // script would: in a directory of its own, with standard input from bytes.
+// Every run is bounded: it has a deadline, its console output and each file
+// it writes have a cap, and whatever it started is ended with it.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cstddef>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace fwtest
 {
 
-// The command that starts the program under test, from the test binary's
-// command line, so one table can run against any build of it.
-extern std::vector<std::string> command;
+// The platform the table runs against, from the driver's command line, so
+// one table can run against any build of the program.
+struct Tier {
+	std::string name = "linux";
+	std::vector<std::string> wrap; // what starts a program there: wine, valgrind, ...
+	std::string program;           // the program under test
+	std::set<std::string> offers;  // what the platform is like (see kFeatures in run.cpp)
+	int deadline = 10;             // seconds a run may take
+	int longdeadline = 30;         // the same for the cases that write the whole range
+	std::filesystem::path scratch; // where runs get their directories
+	std::string standins;          // the folder of the stand-in programs built for this tier
+	std::string exe;               // their file name suffix there: "" or ".exe"
+	std::vector<std::string> argv; // the driver's own options, to start it again
 
-// Set when that program is a Windows build: its console line breaks are
-// CR LF, and cases that need a POSIX system are skipped.
-extern bool windows;
+	// wrap + program: how a run starts the program under test.
+	std::vector<std::string> command() const;
+	// wrap + the named stand-in.
+	std::vector<std::string> standin(const std::string &which) const;
+	bool has(const std::string &feature) const { return offers.count(feature) != 0; }
+	// Why a case that needs these features (space-separated) cannot run
+	// here; "" when it can.
+	std::string lacks(const std::string &needs) const;
+};
+extern Tier tier;
 
-// wine, and the stand-in tracer built for Windows, for the tests that run a
-// batch file through a real command interpreter; empty when there are none.
-extern std::string wine, standin;
+// wine and its cmd, and the stand-in tracer built for Windows, for the tests
+// that run a batch file through a real command interpreter; empty when there
+// are none.
+extern std::string wine, logargs;
+
+// Caps on what one run may write.  The largest file a case expects is the
+// whole range's batch, 1.7 MB.
+constexpr std::size_t kConsoleCap = 1 << 20;
+constexpr std::size_t kFileCap = 8 << 20;
 
 // Text as the program under test shows it on the console: every line break
 // the platform's newline.
 std::string console(const std::string &text);
 
-// What came back: every byte of standard output, and the exit status
-// (a negative number is the signal that killed the process).
+// What came back: every byte of standard output up to its cap, the exit
+// status (a negative number is the signal that killed the process), and why
+// the runner stopped the run, if it did.
 struct Outcome {
 	std::string out;
 	int status = 0;
+	std::string fault; // "did not end within N s ..." or "wrote more than N bytes to ..."
+	long maxrss_kb = 0;
+	double seconds = 0;
 };
 
 // How to start a run, beyond its standard input.
@@ -39,11 +72,13 @@ struct How {
 	std::vector<std::string> args; // words after it
 	long long fsize = -1;          // the process's file size limit in bytes, if >= 0
 	bool closed = false;           // standard input closed rather than read from the bytes
+	bool big = false;              // writes the whole range: the longer deadline
+	std::string stdout_file;       // standard output to this file in work(), not to the runner
 };
 
-// A fresh temporary directory for one test, removed again with the object.
-// The program runs in work(); its input is kept beside it, so that work()
-// holds nothing but what the program made there.
+// A fresh directory for one test under the tier's scratch folder, removed
+// again with the object.  The program runs in work(); its input is kept
+// beside it, so that work() holds nothing but what the program made there.
 class Scratch
 {
 public:
@@ -53,12 +88,13 @@ public:
 	Scratch &operator=(const Scratch &) = delete;
 
 	const std::filesystem::path &work() const { return work_; }
+	const std::filesystem::path &root() const { return root_; }
 
 	// Runs the program under test.
 	Outcome run(const std::string &input, const How &how = {}) const;
 	// Runs any command the same way.
-	Outcome exec(const std::vector<std::string> &cmd, const std::string &input,
-	             const How &how = {}) const;
+	Outcome exec(const std::vector<std::string> &cmd, const std::string &input, const How &how = {},
+	             int deadline_s = 0) const;
 
 	// Every regular file in work(), name to contents.
 	std::map<std::string, std::string> files() const;
@@ -66,6 +102,9 @@ public:
 private:
 	std::filesystem::path root_, work_;
 };
+
+// Removes what earlier drivers, since killed, left under the scratch folder.
+void clearstale();
 
 // The program started over pipes, for tests that must see each prompt
 // arrive before they answer it.
@@ -78,11 +117,13 @@ public:
 	Session &operator=(const Session &) = delete;
 
 	// Reads until the output so far ends with text; false on a timeout or
-	// an early end of output.
-	bool await(const std::string &text, int timeout_ms = 10000);
+	// an early end of output.  A timeout of 0 is the tier's deadline.
+	bool await(const std::string &text, int timeout_ms = 0);
 	void send(const std::string &text);
+	// Stops reading the program's output, as a reader that has gone.
+	void hangup();
 	// Closes standard input, reads the rest of the output, waits for the end.
-	Outcome finish(int timeout_ms = 10000);
+	Outcome finish(int timeout_ms = 0);
 	const std::string &out() const { return out_; }
 
 private:
@@ -93,5 +134,15 @@ private:
 };
 
 std::string readfile(const std::filesystem::path &p);
+
+// Byte-exact comparison with a report a person reads in a minute: both
+// lengths, the offset and line of the first difference, and a short window
+// of each around it with control bytes shown.
+testing::AssertionResult same(const std::string &what, const std::string &want, const std::string &got);
+// The same for a directory's files: the names, then each file's bytes.
+testing::AssertionResult samefiles(const std::map<std::string, std::string> &want,
+                                   const std::map<std::string, std::string> &got);
+// A byte string shown with its control bytes escaped, cut to max bytes.
+std::string visible(const std::string &s, std::size_t max = 300);
 
 } // namespace fwtest

@@ -1,0 +1,133 @@
+// The harness's own tests.  Stand-ins for faulty programs run through this
+// very driver, started again with a short deadline; it must stop each one
+// within seconds of that deadline, say why in a few lines, stay small, end
+// every process the stand-in started and leave no scratch behind.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "run.h"
+
+namespace fs = std::filesystem;
+using fwtest::Scratch;
+
+namespace
+{
+
+constexpr int kDeadline = 4; // seconds the driver under test gives each run
+
+struct Fault {
+	const char *name;
+	const char *standin;
+	const char *filter;                // the one case it is run as
+	std::vector<std::string> messages; // what the report must say
+};
+
+std::ostream &
+operator<<(std::ostream &o, const Fault &f)
+{
+	return o << f.name;
+}
+
+const Fault kFaults[] = {
+    {"NeverStopsWriting", "fwforever", "Cases/Batch.WritesExactBytes/Typical",
+     {"wrote more than " + std::to_string(fwtest::kFileCap) + " bytes to RUN.BAT"}},
+    {"NeverStopsPrinting", "fwchatter", "Cases/Batch.WritesExactBytes/Typical",
+     {"wrote more than " + std::to_string(fwtest::kConsoleCap) + " bytes to standard output"}},
+    {"NeverEnds", "fwhang", "Cases/Batch.WritesExactBytes/Typical",
+     {"did not end within " + std::to_string(kDeadline) + " s", "\\nWelcome to Framewright"}},
+    {"OneByteWrong", "fwonebyte", "Cases/Batch.WritesExactBytes/WholeRange",
+     {"RUN.BAT: expected 1715743 bytes, got 1715743; first difference at offset 1715703, line 65536",
+      "expected: ...", "actual:   ..."}},
+};
+
+// Whether a process whose command line has an argument ending in name is
+// still running.
+bool
+running(const std::string &name)
+{
+	std::string word = name + '\0';
+	for (auto &e : fs::directory_iterator("/proc")) {
+		std::ifstream cmdline(e.path() / "cmdline", std::ios::binary);
+		std::string s((std::istreambuf_iterator<char>(cmdline)), {});
+		if (s.find(word) != std::string::npos && e.path().filename() != std::to_string(getpid()))
+			return true;
+	}
+	return false;
+}
+
+// Runs this driver again, as the given case, against program.
+fwtest::Outcome
+driver(const Scratch &s, const fs::path &inner, const std::string &filter, const std::string &program)
+{
+	std::vector<std::string> cmd = {fs::read_symlink("/proc/self/exe").string(), "--gtest_brief=1",
+	                                "--gtest_filter=" + filter};
+	cmd.insert(cmd.end(), fwtest::tier.argv.begin(), fwtest::tier.argv.end());
+	cmd.insert(cmd.end(), {"--deadline=" + std::to_string(kDeadline),
+	                       "--long-deadline=" + std::to_string(kDeadline), "--scratch=" + inner.string(),
+	                       "--env=FW_REAL=" + fwtest::tier.program, "--", program});
+	return s.exec(cmd, "", {}, 60);
+}
+
+// The driver's peak with the real program on the largest case: what a
+// faulty program may not raise much.  Sanitizers and wine set their own.
+long
+baseline_kb(const Scratch &s)
+{
+	static long kb = 0;
+	if (kb == 0) {
+		fwtest::Outcome o = driver(s, s.root() / "baseline", "Cases/Batch.WritesExactBytes/WholeRange",
+		                           fwtest::tier.program);
+		EXPECT_EQ(o.status, 0) << "the real program fails its largest case:\n" << o.out;
+		kb = o.maxrss_kb;
+	}
+	return kb;
+}
+
+class Harness : public testing::TestWithParam<Fault>
+{
+};
+
+TEST_P(Harness, StopsTheFaultyProgramAndSaysWhy)
+{
+	const Fault &f = GetParam();
+	fs::path standin = fs::path(fwtest::tier.standins) / (f.standin + fwtest::tier.exe);
+	if (fwtest::tier.standins.empty() || !fs::exists(standin))
+		GTEST_SKIP() << "no stand-in " << standin.filename() << " built for the " << fwtest::tier.name
+		             << " tier";
+	Scratch s;
+	long base = baseline_kb(s);
+	fs::path inner = s.root() / "inner";
+	// What a driver killed from outside would have left.
+	fs::create_directories(inner / "999999999.1" / "work");
+	std::ofstream(inner / "999999999.1" / "work" / "RUN.BAT") << "left behind";
+
+	fwtest::Outcome o = driver(s, inner, f.filter, standin.string());
+
+	ASSERT_TRUE(o.fault.empty()) << "the driver itself: " << o.fault;
+	EXPECT_EQ(o.status, 1) << "the case should fail:\n" << o.out;
+	for (auto &m : f.messages)
+		EXPECT_NE(o.out.find(m), std::string::npos) << "the report lacks \"" << m << "\":\n" << o.out;
+	EXPECT_LT(o.out.size(), 2000U) << "a long report:\n" << fwtest::visible(o.out, 2000);
+	EXPECT_LT(o.seconds, kDeadline + 6) << "the case took too long to fail";
+	// The peak of the driver and of what it started, wine included.
+	EXPECT_LT(o.maxrss_kb, 2 * base + 16 * 1024) << "the driver grew large; with the real program it peaks at "
+	                                              << base << " KiB";
+	EXPECT_TRUE(fs::is_empty(inner)) << "scratch left in " << inner;
+	EXPECT_FALSE(running(standin.filename().string())) << standin << " still runs after its case ended";
+	std::cout << "[ measured ] " << f.name << ": failed in " << o.seconds << " s, peak " << o.maxrss_kb
+	          << " KiB (" << base << " KiB with the real program), report " << o.out.size() << " bytes\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, Harness, testing::ValuesIn(kFaults),
+                         [](const testing::TestParamInfo<Fault> &i) { return std::string(i.param.name); });
+
+} // namespace
