@@ -38,6 +38,7 @@ printf 'batch:        %d lines, %d bytes\n' "$lines" "$bytes"
 printf 'framewright:  %d us median of %d runs, %d ns a line\n' "$w" "$runs" $((w * 1000 / lines))
 printf 'cat:          %d us median of %d runs, copying the same bytes\n' "$c" "$runs"
 if command -v strace >/dev/null; then
-	calls=$(strace -f -c -e trace=write -o calls "$prog" <answers >/dev/null && awk '$NF == "write" { print $4 }' calls)
+	strace -e trace=write -o calls "$prog" <answers >/dev/null
+	calls=$(grep -c '^write(' calls)
 	printf 'write calls:  %d for %d lines (%d bytes a call)\n' "$calls" "$lines" $((bytes / calls))
 fi
