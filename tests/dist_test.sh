@@ -40,7 +40,7 @@ install)
 	DESTDIR=$scratch/dest cmake --install "$2" --prefix /opt/framewright >/dev/null
 	(cd "$scratch/dest" && find . -type f) | same "the installed tree" \
 		./opt/framewright/bin/framewright \
-		./opt/framewright/share/man/man1/framewright.1
+		./opt/framewright/share/man/man1/framewright.1.gz
 	session "$scratch/dest/opt/framewright/bin/framewright"
 	;;
 packages)
@@ -51,18 +51,21 @@ packages)
 
 	dpkg-deb --fsys-tarfile "$deb" | tar -t | same "the .deb" \
 		./usr/ ./usr/bin/ ./usr/bin/framewright \
-		./usr/share/ ./usr/share/man/ ./usr/share/man/man1/ ./usr/share/man/man1/framewright.1
+		./usr/share/ ./usr/share/man/ ./usr/share/man/man1/ ./usr/share/man/man1/framewright.1.gz \
+		./usr/share/doc/ ./usr/share/doc/framewright/ ./usr/share/doc/framewright/copyright \
+		./usr/share/doc/framewright/changelog.gz \
+		./usr/share/lintian/ ./usr/share/lintian/overrides/ ./usr/share/lintian/overrides/framewright
 	[ "$(dpkg-deb -f "$deb" Package)" = framewright ] || fail "package name"
 	[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version"
-	[ "$(dpkg-deb -f "$deb" Maintainer)" = "The Framewright project" ] || fail "maintainer"
+	[[ "$(dpkg-deb -f "$deb" Maintainer)" =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] || fail "maintainer: not Name <address>"
 	[ -n "$(dpkg-deb -f "$deb" Description)" ] || fail "no description"
 	dpkg-deb -x "$deb" "$scratch/deb"
 	session "$scratch/deb/usr/bin/framewright"
 
 	top=framewright-$version-Linux
 	tar -tzf "$tgz" | same "the .tar.gz" \
-		"$top/bin/" "$top/bin/framewright" \
-		"$top/share/" "$top/share/man/" "$top/share/man/man1/" "$top/share/man/man1/framewright.1"
+		"$top/LICENSE" "$top/bin/" "$top/bin/framewright" \
+		"$top/share/" "$top/share/man/" "$top/share/man/man1/" "$top/share/man/man1/framewright.1.gz"
 	tar -xzf "$tgz" -C "$scratch"
 	session "$scratch/$top/bin/framewright"
 	;;
@@ -71,7 +74,7 @@ zip)
 	cpack --config "$2/CPackConfig.cmake" -B "$scratch/out" >/dev/null
 	zip=$scratch/out/framewright-$version-win64.zip
 	top=framewright-$version-win64
-	cmake -E tar tf "$zip" | same "the .zip" "$top/README.md" "$top/framewright.exe"
+	cmake -E tar tf "$zip" | same "the .zip" "$top/LICENSE" "$top/README.md" "$top/framewright.exe"
 	(cd "$scratch" && cmake -E tar xf "$zip")
 	# Alone in its folder, so it must run with no DLL beside it.
 	session wine "$scratch/$top/framewright.exe"

@@ -1,0 +1,25 @@
+# Writes a release: runs cpack in each build of BUILDS, gathers the packages
+# into DIST, and lists their SHA-256 sums in DIST/SHA256SUMS, in the format
+# that sha256sum -c reads.
+#
+#   cmake -DDIST=dir -DCPACK=cpack "-DBUILDS=build;build" -P dist.cmake
+file(REMOVE_RECURSE ${DIST})
+file(MAKE_DIRECTORY ${DIST})
+set(work ${DIST}/.cpack)
+foreach(build IN LISTS BUILDS)
+	execute_process(COMMAND ${CPACK} --config ${build}/CPackConfig.cmake -B ${work}
+		OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+	file(GLOB made ${work}/*.deb ${work}/*.tar.gz ${work}/*.zip)
+	file(COPY ${made} DESTINATION ${DIST})
+	file(REMOVE_RECURSE ${work})
+endforeach()
+
+file(GLOB packages RELATIVE ${DIST} ${DIST}/*)
+list(SORT packages)
+set(sums)
+foreach(name IN LISTS packages)
+	file(SHA256 ${DIST}/${name} sum)
+	string(APPEND sums "${sum}  ${name}\n")
+endforeach()
+file(WRITE ${DIST}/SHA256SUMS "${sums}")
+message(STATUS "Release in ${DIST}:\n${sums}")

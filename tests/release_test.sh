@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Checks that a release can be trusted: the release workflow, run in two
+# clean clones of the same commit at different paths and different times,
+# writes byte-identical packages; SHA256SUMS checks; lintian finds no error
+# or warning in the .deb.
+#
+#   tests/release_test.sh [REPOSITORY]      default: this checkout's HEAD
+set -euo pipefail
+
+repo=$(realpath "${1:-$(dirname "$0")/..}")
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+fail() {
+	echo "FAIL: $*" >&2
+	exit 1
+}
+
+build() {
+	git clone --quiet "$repo" "$1"
+	(cd "$1" && cmake --workflow --preset release >"$1.log" 2>&1) ||
+		{ tail -40 "$1.log" >&2; fail "the release workflow failed in $1"; }
+}
+
+build "$scratch/a"
+sleep 2 # a later time, which must not show in the packages
+build "$scratch/second-clone-at-a-longer-path"
+one=$scratch/a/build/dist
+two=$scratch/second-clone-at-a-longer-path/build/dist
+
+ls -l "$one"
+[ "$(ls "$one")" = "$(ls "$two")" ] || fail "the two releases hold different files"
+for f in "$one"/*; do
+	cmp "$f" "$two/$(basename "$f")" || fail "$(basename "$f") differs between the two builds"
+done
+(cd "$one" && sha256sum -c SHA256SUMS) || fail "SHA256SUMS does not check"
+for kind in '*.deb' '*.tar.gz' '*win64.zip'; do
+	compgen -G "$one/$kind" >/dev/null || fail "no $kind in the release"
+done
+lintian --fail-on error,warning --info "$one"/*.deb || fail "lintian"
+echo "release: reproducible, checksummed and lintian-clean"
