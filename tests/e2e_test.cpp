@@ -301,6 +301,7 @@ const Case kCases[] = {
     {"EmptyName", typical("", "1\n3\n"), "", "", 1, kNoOpen},
     {"MissingDirectory", typical("NODIR/R.BAT", "1\n3\n"), "", "", 1, kNoOpen},
     {"DirectoryAsName", typical(".", "1\n3\n"), "", "", 1, kNoOpen},
+    {"WriteProtectedDrive", typical("R:\\RUN.BAT", "1\n3\n"), "", "", 1, kNoOpen, "write-protected"},
     // The console is done before the batch begins: as standard output's own
     // file the batch holds nothing else, and through /dev/stdout it follows
     // the whole dialogue.
@@ -345,7 +346,7 @@ TEST_P(Batch, WritesExactBytes)
 	EXPECT_TRUE(fwtest::same("console", fwtest::console(c.out) + c.tail, o.out));
 	std::map<std::string, std::string> want;
 	if (!c.file.empty())
-		want[c.file] = c.bytes;
+		want[fwtest::hostname(c.file)] = c.bytes;
 	EXPECT_TRUE(fwtest::samefiles(want, s.files()));
 }
 
@@ -421,7 +422,7 @@ TEST(Console, NumberReadsWaitForADigitButNotForALine)
 // reader, in the platform's own text: CR LF where the console has it.
 TEST(Console, LeftoverInputStaysInPlace)
 {
-	NEEDS("shell");
+	NEEDS("shared-stdin");
 	Scratch s;
 	std::vector<std::string> cmd = {"sh", "-c", "\"$@\" >/dev/null; cat", "sh"};
 	for (auto &w : fwtest::tier.command())

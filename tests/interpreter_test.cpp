@@ -1,6 +1,7 @@
 // The batch file is only as good as what a DOS command interpreter does with
 // it.  These tests write one whose tracer is a stand-in that logs its
-// arguments, run it with Windows' cmd under wine, and read the log.
+// arguments, run it with Windows' cmd under wine and with DOSBox's shell,
+// and read the log.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -56,12 +57,32 @@ const Render kRenders[] = {
      "FINAL 100\n"},
 };
 
-// Runs a command under wine in the scratch directory.
-fwtest::Outcome
-wine(const Scratch &s, std::vector<std::string> words)
+// A command interpreter: how to run one line in it, in the scratch
+// directory, and the stand-in tracer built for its platform.
+struct Shell {
+	const char *name;
+	std::vector<std::string> line; // the words before the line
+	std::string standin, as;       // the stand-in, and its name in the directory
+};
+
+std::vector<Shell>
+shells()
 {
-	words.insert(words.begin(), fwtest::wine);
-	// wine may have to start its server first.
+	std::vector<Shell> v;
+	if (!fwtest::wine.empty() && !fwtest::logargs.empty())
+		v.push_back({"wine's cmd", {fwtest::wine, "cmd", "/c"}, fwtest::logargs, "LOGARGS.EXE"});
+	if (!fwtest::dosbox.empty() && !fwtest::logargscom.empty())
+		v.push_back({"DOSBox's shell", {fwtest::dosbox, "--shell"}, fwtest::logargscom, "LOGARGS.COM"});
+	return v;
+}
+
+// Runs one line in the shell; a slow start of wine's server or of DOSBox
+// is allowed for.
+fwtest::Outcome
+shell(const Scratch &s, const Shell &sh, const std::string &line)
+{
+	std::vector<std::string> words = sh.line;
+	words.push_back(line);
 	return s.exec(words, "", {}, 60);
 }
 
@@ -71,32 +92,39 @@ class Interpreter : public testing::TestWithParam<Render>
 
 TEST_P(Interpreter, RunsEachFrameInOrderThenTheFinalCommand)
 {
-	if (fwtest::wine.empty() || fwtest::logargs.empty())
-		GTEST_SKIP()
-		    << "no command interpreter: configure with the Windows tier (mingw-w64 and wine)";
+	std::vector<Shell> all = shells();
+	if (all.empty())
+		GTEST_SKIP() << "no command interpreter: configure with the Windows tier (mingw-w64 and wine) "
+		                "or the DOS tier (clang, binutils and dosbox)";
 	const Render &r = GetParam();
-	Scratch s;
-	// cmd finds the tracer in the batch's own directory, which keeps the
-	// tracer answer within its 39 characters.
-	fs::copy_file(fwtest::logargs, s.work() / "LOGARGS.EXE");
+	for (const Shell &sh : all) {
+		SCOPED_TRACE(sh.name);
+		Scratch s;
+		// The shell finds the tracer in the batch's own directory, which
+		// keeps the tracer answer within its 39 characters.
+		fs::copy_file(sh.standin, s.work() / sh.as);
 
-	fwtest::Outcome made = s.run("RUN.BAT\n" + r.trace + "\n" + r.final + "\n" + r.prefix + "\n" + r.frames);
-	ASSERT_TRUE(made.fault.empty()) << made.fault;
-	ASSERT_EQ(made.status, 0) << made.out;
-	fwtest::Outcome ran = wine(s, {"cmd", "/c", "RUN.BAT"});
-	ASSERT_TRUE(ran.fault.empty()) << ran.fault;
-	EXPECT_EQ(ran.status, 0) << fwtest::visible(ran.out);
-	ASSERT_TRUE(fs::exists(s.work() / "ARGS.LOG")) << "the batch ran no tracer:\n" << fwtest::visible(ran.out);
+		fwtest::Outcome made =
+		    s.run("RUN.BAT\n" + r.trace + "\n" + r.final + "\n" + r.prefix + "\n" + r.frames);
+		ASSERT_TRUE(made.fault.empty()) << made.fault;
+		ASSERT_EQ(made.status, 0) << fwtest::visible(made.out);
+		fwtest::Outcome ran = shell(s, sh, "CALL RUN.BAT");
+		ASSERT_TRUE(ran.fault.empty()) << ran.fault;
+		EXPECT_EQ(ran.status, 0) << fwtest::visible(ran.out);
+		ASSERT_TRUE(fs::exists(s.work() / "ARGS.LOG")) << "the batch ran no tracer:\n"
+		                                               << fwtest::visible(ran.out);
 
-	std::string want = r.log;
-	if (want.find("{PATH}") != std::string::npos) {
-		fwtest::Outcome path = wine(s, {"cmd", "/c", "echo %PATH%"});
-		std::string value = path.out.substr(0, path.out.find_first_of("\r\n"));
-		ASSERT_FALSE(value.empty() || value == "%PATH%") << "cmd shows no PATH: " << fwtest::visible(path.out);
-		for (std::size_t at; (at = want.find("{PATH}")) != std::string::npos;)
-			want.replace(at, 6, value);
+		std::string want = r.log;
+		if (want.find("{PATH}") != std::string::npos) {
+			fwtest::Outcome path = shell(s, sh, "ECHO %PATH%");
+			std::string value = path.out.substr(0, path.out.find_first_of("\r\n"));
+			ASSERT_FALSE(value.empty() || value == "%PATH%")
+			    << "the shell shows no PATH: " << fwtest::visible(path.out);
+			for (std::size_t at; (at = want.find("{PATH}")) != std::string::npos;)
+				want.replace(at, 6, value);
+		}
+		EXPECT_TRUE(fwtest::same("ARGS.LOG", want, fwtest::readfile(s.work() / "ARGS.LOG")));
 	}
-	EXPECT_TRUE(fwtest::same("ARGS.LOG", want, fwtest::readfile(s.work() / "ARGS.LOG")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Renders, Interpreter, testing::ValuesIn(kRenders),

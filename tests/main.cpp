@@ -12,8 +12,10 @@
 //   --scratch=DIR          where runs get their directories
 //   --standins=DIR         the stand-in programs built for the tier, with
 //   --exe=SUFFIX           their file name suffix
-//   --wine=PATH --logargs=PATH   a command interpreter and a stand-in tracer
-//                          for the tests that run a batch file
+//   --wine=PATH --logargs=PATH   wine for its cmd, and a stand-in tracer
+//                          built for Windows, for the tests that run a batch
+//   --dosbox=PATH --logargs-com=PATH   dosbox-run for DOSBox's shell, and
+//                          the stand-in built for DOS
 //   --env=NAME=VALUE       a variable for every process the tests start
 #include <gtest/gtest.h>
 
@@ -74,6 +76,10 @@ main(int argc, char **argv)
 			fwtest::wine = v;
 		else if ((v = value(opt, "logargs")))
 			fwtest::logargs = v;
+		else if ((v = value(opt, "dosbox")))
+			fwtest::dosbox = v;
+		else if ((v = value(opt, "logargs-com")))
+			fwtest::logargscom = v;
 		else if ((v = value(opt, "env")) && std::string(v).find('=') != std::string::npos) {
 			std::string nv = v;
 			setenv(nv.substr(0, nv.find('=')).c_str(), nv.substr(nv.find('=') + 1).c_str(), 1);

@@ -26,7 +26,7 @@ namespace fwtest
 {
 
 Tier tier;
-std::string wine, logargs;
+std::string wine, logargs, dosbox, logargscom;
 
 namespace
 {
@@ -42,7 +42,10 @@ const std::map<std::string, std::string> kFeatures = {
     {"fsize", "a file size limit that the program's own writes meet (RLIMIT_FSIZE)"},
     {"closed-stdin", "standard input closed as a descriptor"},
     {"pipes", "a live pipe to the program, answered prompt by prompt"},
-    {"shell", "a POSIX shell around the program, to prepare a run or to follow it"},
+    {"shell", "a POSIX shell around the program, to prepare a run"},
+    {"shared-stdin", "standard input shared with what runs after the program"},
+    {"dos-names", "DOS file names: 8.3 and upper case"},
+    {"write-protected", "a write-protected drive, R:"},
 };
 
 [[noreturn]] void
@@ -102,6 +105,20 @@ console(const std::string &text)
 	for (char c : text)
 		s += c == '\n' ? "\r\n" : std::string(1, c);
 	return s;
+}
+
+std::string
+hostname(const std::string &name)
+{
+	if (!tier.has("dos-names"))
+		return name;
+	std::string base = name.substr(0, name.find('.'));
+	std::string ext = name.find('.') == std::string::npos ? "" : name.substr(name.find('.') + 1);
+	std::string dos = base.substr(0, 8) + (ext.empty() ? "" : "." + ext.substr(0, 3));
+	for (char &c : dos)
+		if (c >= 'a' && c <= 'z')
+			c = static_cast<char>(c - 'a' + 'A');
+	return dos;
 }
 
 std::string

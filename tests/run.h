@@ -41,15 +41,19 @@ struct Tier {
 };
 extern Tier tier;
 
-// wine and its cmd, and the stand-in tracer built for Windows, for the tests
-// that run a batch file through a real command interpreter; empty when there
-// are none.
-extern std::string wine, logargs;
+// The command interpreters for the tests that run a batch file, with the
+// stand-in tracer built for each; empty where there are none: wine, whose
+// cmd runs logargs.exe, and dosbox-run, whose shell runs LOGARGS.COM.
+extern std::string wine, logargs, dosbox, logargscom;
 
 // Caps on what one run may write.  The largest file a case expects is the
 // whole range's batch, 1.7 MB.
 constexpr std::size_t kConsoleCap = 1 << 20;
 constexpr std::size_t kFileCap = 8 << 20;
+
+// A file name as the tier's file system keeps it: DOS's 8.3 upper case
+// where the tier has dos-names.
+std::string hostname(const std::string &name);
 
 // Text as the program under test shows it on the console: every line break
 // the platform's newline.

@@ -166,11 +166,20 @@ open(const char *name, const char *mode)
 	return f;
 }
 
+// Hands what f holds to DOS, and has DOS write out what it holds for the
+// handle too, so that a later handle on the same file (the batch's, where
+// standard output is redirected to it) is not written over when this one
+// closes.  DOS does that on a commit; DOSBox ignores the commit but writes
+// out on a seek, and a seek to where the handle stands changes nothing
+// else.  A device takes neither, which is no error.
 int
 flush(File *f)
 {
-	if (f->flags & kWrite)
+	if (f->flags & kWrite) {
 		drain(f);
+		sys::commit(f->handle);
+		sys::seek(f->handle, 0, 1);
+	}
 	return f->flags & kError ? DOSRT_EOF : 0;
 }
 

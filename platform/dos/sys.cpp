@@ -80,6 +80,13 @@ seek(int handle, long offset, int whence)
 	return static_cast<long>((static_cast<unsigned long>(r.dx) << 16) | r.ax); // DX:AX
 }
 
+int
+commit(int handle)
+{
+	Regs r{0x6800, static_cast<unsigned short>(handle), 0, 0};
+	return call(r) ? 0 : -1;
+}
+
 void
 exit(int status)
 {

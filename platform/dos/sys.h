@@ -12,6 +12,7 @@ int close(int handle);                // 3Eh
 int read(int handle, void *buf, unsigned n);        // 3Fh: bytes read, 0 at the end
 int write(int handle, const void *buf, unsigned n); // 40h: bytes written; fewer on a full disk
 long seek(int handle, long offset, int whence);     // 42h: the new position
+int commit(int handle);                             // 68h: write DOS's buffers for the handle
 [[noreturn]] void exit(int status);                 // 4Ch
 
 } // namespace dosrt::sys
