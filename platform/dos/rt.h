@@ -46,9 +46,11 @@ int flush(File *f);
 int getc(File *f);
 int ungetc(int c, File *f);
 int seek(File *f, long offset, int whence);
-// Formats into f.  %s and %d, with the 0 flag and a width, are the
-// conversions; any other, %% included, is written as it stands and takes
-// no argument.  Returns the number of characters formatted.
+// Formats into f.  A conversion is %, an optional 0 flag, a width of up to
+// three digits and a letter: %s and %d are formatted as printf does them;
+// with any other letter, %% included, or a longer width, the characters up
+// to that one are written as they stand and take no argument.  Returns the
+// number of characters formatted.
 int vformat(File *f, const char *fmt, va_list ap);
 // Flushes and closes every stream, as the program ends.
 void finish();

@@ -275,7 +275,7 @@ vformat(File *f, const char *fmt, va_list ap)
 			zero = true;
 			fmt++;
 		}
-		while (*fmt >= '0' && *fmt <= '9' && width < 1000)
+		for (int i = 0; i < 3 && *fmt >= '0' && *fmt <= '9'; i++)
 			width = width * 10 + static_cast<unsigned>(*fmt++ - '0');
 
 		char digits[12];

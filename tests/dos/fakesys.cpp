@@ -1,0 +1,135 @@
+#include "fakesys.h"
+
+#include "../../platform/dos/rt.h"
+#include "../../platform/dos/sys.h"
+
+#include <cstdlib>
+
+namespace fakedos
+{
+
+namespace
+{
+World w;
+}
+
+World &
+world()
+{
+	return w;
+}
+
+World &
+reset()
+{
+	w = World{};
+	w.handles[0] = {"", &w.input, 0};
+	w.handles[1] = {"", &w.console, 0};
+	dosrt::init();
+	return w;
+}
+
+} // namespace fakedos
+
+namespace dosrt::sys
+{
+
+using fakedos::w;
+
+namespace
+{
+
+int
+handle(const char *name, bool truncate)
+{
+	if (w.refuse)
+		return -1;
+	if (truncate)
+		w.files[name].clear();
+	else if (w.files.count(name) == 0)
+		return -1;
+	int h = 5;
+	while (w.handles.count(h) != 0)
+		h++;
+	w.handles[h] = {name, &w.files[name], 0};
+	return h;
+}
+
+} // namespace
+
+int
+create(const char *name)
+{
+	return handle(name, true);
+}
+
+int
+open(const char *name, int)
+{
+	return handle(name, false);
+}
+
+int
+close(int h)
+{
+	if (w.handles.erase(h) == 0)
+		return -1;
+	return h >= 5 && w.failclose ? -1 : 0;
+}
+
+int
+read(int h, void *buf, unsigned n)
+{
+	w.calls.push_back("read " + std::to_string(h));
+	fakedos::Handle &f = w.handles.at(h);
+	long left = static_cast<long>(f.data->size()) - f.pos;
+	unsigned k = n < w.readmax ? n : w.readmax;
+	if (left < static_cast<long>(k))
+		k = left > 0 ? static_cast<unsigned>(left) : 0;
+	f.data->copy(static_cast<char *>(buf), k, static_cast<std::size_t>(f.pos));
+	f.pos += k;
+	return static_cast<int>(k);
+}
+
+int
+write(int h, const void *buf, unsigned n)
+{
+	w.calls.push_back("write " + std::to_string(h));
+	fakedos::Handle &f = w.handles.at(h);
+	if (h >= 5) {
+		int index = static_cast<int>(w.writes.size());
+		w.writes.push_back(n);
+		if (index == w.failwrite)
+			return -1;
+		if (index == w.shortwrite)
+			n /= 2;
+	}
+	f.data->replace(static_cast<std::size_t>(f.pos), n, static_cast<const char *>(buf), n);
+	f.pos += n;
+	return static_cast<int>(n);
+}
+
+long
+seek(int h, long offset, int whence)
+{
+	fakedos::Handle &f = w.handles.at(h);
+	long base = whence == 0 ? 0 : whence == 1 ? f.pos : static_cast<long>(f.data->size());
+	if (base + offset < 0)
+		return -1;
+	f.pos = base + offset;
+	return f.pos;
+}
+
+int
+commit(int)
+{
+	return 0;
+}
+
+void
+exit(int status)
+{
+	std::exit(status);
+}
+
+} // namespace dosrt::sys

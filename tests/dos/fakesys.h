@@ -1,0 +1,36 @@
+// A stand-in for the DOS function calls, for testing the DOS runtime on the
+// host: files in memory, and faults on demand.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace fakedos
+{
+
+struct Handle {
+	std::string name; // "" for the console's
+	std::string *data;
+	long pos = 0;
+};
+
+struct World {
+	std::string input;                 // what handle 0 reads
+	std::string console;               // what handle 1 got
+	std::map<std::string, std::string> files;
+	unsigned readmax = 1u << 16;       // most bytes one read returns
+	std::vector<unsigned> writes;      // the size of each write to a file
+	std::vector<std::string> calls;    // "read 0", "write 1", ... in order
+	int shortwrite = -1;               // the write to a file that is cut short (disk full)
+	int failwrite = -1;                // the write to a file that fails
+	bool failclose = false;            // closing a file fails
+	bool refuse = false;               // create and open fail
+	std::map<int, Handle> handles;
+};
+
+// Resets the world and the runtime's streams.
+World &reset();
+World &world();
+
+} // namespace fakedos
