@@ -2,6 +2,7 @@
 // output calls, the exit, and the few functions a compiler may call on its
 // own.
 #include <cstdio>
+#include <cstring>
 
 #include "sys.h"
 
@@ -54,8 +55,6 @@ extern "C" {
 
 void fw_start();
 [[noreturn]] void fw_exit(int status);
-void *memset(void *d, int c, std::size_t n);
-void *memcpy(void *d, const void *s, std::size_t n);
 
 // The words of the command tail, which DOS keeps at 80h in the program's
 // segment: a length byte, then the text, ending in CR.
@@ -93,22 +92,31 @@ fw_exit(int status)
 	::dosrt::sys::exit(status);
 }
 
+// The string instructions do a copy or a search in one instruction each,
+// which in DOSBox, as on a 386, beats a loop of compiled code by far.  DS
+// and ES both address the program's one segment.
 void *
 memset(void *d, int c, std::size_t n)
 {
-	auto *p = static_cast<unsigned char *>(d);
-	while (n-- != 0)
-		*p++ = static_cast<unsigned char>(c);
-	return d;
+	void *r = d;
+	asm volatile("rep stosb" : "+D"(d), "+c"(n) : "a"(c) : "memory");
+	return r;
 }
 
 void *
 memcpy(void *d, const void *s, std::size_t n)
 {
-	auto *p = static_cast<unsigned char *>(d);
-	const auto *q = static_cast<const unsigned char *>(s);
-	while (n-- != 0)
-		*p++ = *q++;
-	return d;
+	void *r = d;
+	asm volatile("rep movsb" : "+D"(d), "+S"(s), "+c"(n) : : "memory");
+	return r;
+}
+
+std::size_t
+strlen(const char *s)
+{
+	const char *p = s;
+	std::size_t left = ~std::size_t{0};
+	asm volatile("repne scasb" : "+D"(p), "+c"(left) : "a"(0) : "memory", "cc");
+	return ~left - 1;
 }
 }

@@ -7,6 +7,8 @@
 #include "rt.h"
 #include "sys.h"
 
+#include <cstring>
+
 namespace dosrt
 {
 
@@ -19,7 +21,7 @@ namespace
 // input are read and written in blocks.
 unsigned char inbuf[512];
 unsigned char outbuf[256];
-unsigned char filebuf[1024];
+unsigned char filebuf[4096];
 
 // Writes out what f holds.  DOS reports a full disk as a short write,
 // which is as final as an error.
@@ -59,7 +61,8 @@ put(File *f, char c)
 	f->buf[f->pos++] = static_cast<unsigned char>(c);
 }
 
-// Puts n bytes of s, a run at a time where the stream is binary.
+// Puts n bytes of s, a block at a time where the stream is binary: the
+// formatter's inner loop, some 26 bytes a frame line.
 void
 putrun(File *f, const char *s, unsigned n)
 {
@@ -74,23 +77,12 @@ putrun(File *f, const char *s, unsigned n)
 	while (n != 0) {
 		if (f->pos == f->size)
 			drain(f);
-		unsigned room = f->size - f->pos;
-		unsigned k = n < room ? n : room;
-		unsigned char *d = f->buf + f->pos;
+		unsigned k = f->size - f->pos < n ? f->size - f->pos : n;
+		std::memcpy(f->buf + f->pos, s, k);
 		f->pos += k;
+		s += k;
 		n -= k;
-		while (k-- != 0)
-			*d++ = static_cast<unsigned char>(*s++);
 	}
-}
-
-unsigned
-length(const char *s)
-{
-	const char *p = s;
-	while (*p != '\0')
-		p++;
-	return static_cast<unsigned>(p - s);
 }
 
 void
@@ -281,17 +273,16 @@ vformat(File *f, const char *fmt, va_list ap)
 		char digits[12];
 		const char *s;
 		unsigned n;
-		char sign = 0;
+		bool minus = false;
 		if (*fmt == 's') {
 			s = __builtin_va_arg(ap, const char *);
 			if (s == nullptr)
 				s = "(null)";
-			n = length(s);
+			n = static_cast<unsigned>(std::strlen(s));
 		} else if (*fmt == 'd') {
 			int v = __builtin_va_arg(ap, int);
 			unsigned u = v < 0 ? 0U - static_cast<unsigned>(v) : static_cast<unsigned>(v);
-			if (v < 0)
-				sign = '-';
+			minus = v < 0;
 			char *d = digits + sizeof digits;
 			do
 				*--d = static_cast<char>('0' + u % 10);
@@ -310,19 +301,17 @@ vformat(File *f, const char *fmt, va_list ap)
 
 		// The 0 flag pads a number after its sign; anything else is
 		// padded with spaces before it.
-		bool zeros = zero && fmt[-1] == 'd';
-		unsigned used = n + (sign != 0);
+		unsigned used = n + minus;
 		unsigned pad = width > used ? width - used : 0;
-		if (!zeros)
-			for (unsigned i = 0; i < pad; i++)
+		if (!zero || fmt[-1] == 's')
+			for (; pad != 0; pad--)
 				put(f, ' ');
-		if (sign != 0)
-			put(f, sign);
-		if (zeros)
-			for (unsigned i = 0; i < pad; i++)
-				put(f, '0');
+		if (minus)
+			put(f, '-');
+		for (; pad != 0; pad--)
+			put(f, '0');
 		putrun(f, s, n);
-		count += static_cast<int>(used + pad);
+		count += static_cast<int>(used + (width > used ? width - used : 0));
 	}
 }
 

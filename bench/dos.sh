@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Times FRAMEWRI.COM writing the largest batch (frames -32768 to 32767,
+# 65,536 lines) in DOSBox at a fixed 3000 cycles a millisecond, so that the
+# time counts emulated instructions and holds steady on a busy machine.  An
+# empty DOSBox start, measured in the same run, is subtracted.  Reports; it
+# fails only when the batch is wrong.
+#
+#   bench/dos.sh [FRAMEWRI.COM [RUNS]]     default: build/dos/FRAMEWRI.COM, 3
+set -euo pipefail
+
+here=$(dirname "$(realpath "$0")")
+prog=$(realpath "${1:-build/dos/FRAMEWRI.COM}")
+runs=${2:-3}
+lines=65536
+cycles=3000
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+cd "$dir"
+export DOSBOX_RUN_CPU="core=normal\ncycles=fixed $cycles"
+printf 'BIG.BAT\nVividw -g 3 -r\nDTA *.TGA /ff /r8 /s50 /obobyohed.fli\nCIRB\n-32768\n32767\n' >answers
+
+# Prints the fastest of $runs runs of a command, in milliseconds.
+fastest() {
+	local i t0 t1 best=
+	for ((i = 0; i < runs; i++)); do
+		t0=$(date +%s%N)
+		"$@" >/dev/null
+		t1=$(date +%s%N)
+		t=$(((t1 - t0) / 1000000))
+		if [ -z "$best" ] || [ "$t" -lt "$best" ]; then best=$t; fi
+	done
+	echo "$best"
+}
+
+empty() { "$here/../tests/dosbox-run" --shell REM </dev/null; }
+write() { "$here/../tests/dosbox-run" "$prog" <answers; }
+
+write >/dev/null
+[ "$(wc -l <BIG.BAT)" -eq "$lines" ] || { echo "BIG.BAT does not hold $lines frame lines" >&2; exit 1; }
+e=$(fastest empty)
+w=$(fastest write)
+printf 'FRAMEWRI.COM: %d bytes\n' "$(wc -c <"$prog")"
+printf 'batch:        %d lines, %d bytes\n' "$lines" "$(wc -c <BIG.BAT)"
+printf 'DOSBox:       %d ms for the batch, %d ms for an empty start, at %d cycles/ms\n' "$w" "$e" "$cycles"
+printf 'per line:     %d emulated cycles\n' $(((w - e) * cycles / lines))
