@@ -4,6 +4,7 @@
 #   dist_test.sh install  BUILD_DIR
 #   dist_test.sh packages BUILD_DIR VERSION     the .tar.gz and the .deb
 #   dist_test.sh zip      BUILD_DIR VERSION     the Windows .zip, run under wine
+#   dist_test.sh dos-zip  BUILD_DIR VERSION DOSBOX-RUN   the DOS .zip, run in DOSBox
 #   dist_test.sh man      PAGE
 set -euo pipefail
 
@@ -78,6 +79,20 @@ zip)
 	(cd "$scratch" && cmake -E tar xf "$zip")
 	# Alone in its folder, so it must run with no DLL beside it.
 	session wine "$scratch/$top/framewright.exe"
+	;;
+dos-zip)
+	version=$3
+	cpack --config "$2/CPackConfig.cmake" -B "$scratch/out" >/dev/null
+	zip=$scratch/out/framewright-$version-dos.zip
+	top=framewright-$version-dos
+	cmake -E tar tf "$zip" | same "the DOS .zip" "$top/FRAMEWRI.COM" "$top/LICENSE.TXT" "$top/README.TXT"
+	(cd "$scratch" && cmake -E tar xf "$zip")
+	for txt in README.TXT LICENSE.TXT; do
+		# DOS text: CR LF line ends, printable ASCII.
+		! LC_ALL=C grep -q $'[^\r]$' "$scratch/$top/$txt" || fail "$txt has a line without CR LF"
+		! LC_ALL=C grep -q $'[^ -~\r]' "$scratch/$top/$txt" || fail "$txt holds a byte DOS may not show"
+	done
+	session "$4" "$scratch/$top/FRAMEWRI.COM"
 	;;
 man)
 	# groff prints its warnings but still succeeds; any output fails here.
