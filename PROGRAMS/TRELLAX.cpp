@@ -22,10 +22,10 @@ static std::int16_t curf; /* frame whose line is being written */
 static std::FILE *fp;     /* the batch while it is open */
 
 /*
- * This is the one place where platforms differ.  The batch is opened in
- * binary mode and gets its CR LF from here, so every build writes the same
- * bytes and none doubles the CR.  The console stays in text mode, so its
- * line breaks are the platform's own: LF, or CR LF on Windows.
+ * The batch is opened in binary mode and gets its CR LF from here, so every
+ * build writes the same bytes and none doubles the CR.  The console stays
+ * in text mode, so its line breaks are the platform's own: LF, or CR LF on
+ * Windows and DOS.
  */
 #define EOL "\r\n"
 
