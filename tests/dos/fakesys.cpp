@@ -3,6 +3,7 @@
 #include "../../platform/dos/rt.h"
 #include "../../platform/dos/sys.h"
 
+#include <cstdarg>
 #include <cstdlib>
 
 namespace fakedos
@@ -27,6 +28,19 @@ reset()
 	w.handles[1] = {"", &w.console, 0};
 	dosrt::init();
 	return w;
+}
+
+std::string
+formatted(const char *fmt, ...)
+{
+	reset();
+	dosrt::File *f = dosrt::open("OUT", "wb");
+	std::va_list ap;
+	va_start(ap, fmt);
+	dosrt::vformat(f, fmt, ap);
+	va_end(ap);
+	dosrt::close(f);
+	return w.files["OUT"];
 }
 
 } // namespace fakedos

@@ -33,4 +33,7 @@ struct World {
 World &reset();
 World &world();
 
+// What the runtime formats, written to a fresh binary file.
+std::string formatted(const char *fmt, ...);
+
 } // namespace fakedos

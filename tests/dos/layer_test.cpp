@@ -16,6 +16,7 @@
 namespace
 {
 
+using fakedos::formatted;
 using fakedos::reset;
 
 // Formats into a stream, as the DOS build's fprintf does.
@@ -26,20 +27,6 @@ put(dosrt::File *f, const char *fmt, ...)
 	va_start(ap, fmt);
 	dosrt::vformat(f, fmt, ap);
 	va_end(ap);
-}
-
-// What the runtime formats, written to a binary file.
-std::string
-format(const char *fmt, ...)
-{
-	reset();
-	dosrt::File *f = dosrt::open("OUT", "wb");
-	std::va_list ap;
-	va_start(ap, fmt);
-	dosrt::vformat(f, fmt, ap);
-	va_end(ap);
-	dosrt::close(f);
-	return fakedos::world().files["OUT"];
 }
 
 std::string
@@ -62,16 +49,16 @@ TEST(Format, MatchesTheHostForEveryConversionItHas)
 	const char *const formats[] = {"%d", "%0d", "%1d", "%4d", "%04d", "%05d", "%012d", "%12d", "x%04dy"};
 	for (const char *fmt : formats)
 		for (int n : numbers)
-			EXPECT_EQ(format(fmt, n), host(fmt, n)) << fmt << " with " << n;
+			EXPECT_EQ(formatted(fmt, n), host(fmt, n)) << fmt << " with " << n;
 
 	const char *const strings[] = {"", "a", "Vividw -g 3 -r", "%d%s%n", "tab\there"};
 	const char *const sformats[] = {"%s", "%1s", "%6s", "%20s", "[%s]"};
 	for (const char *fmt : sformats)
 		for (const char *s : strings)
-			EXPECT_EQ(format(fmt, s), host(fmt, s)) << fmt << " with \"" << s << "\"";
+			EXPECT_EQ(formatted(fmt, s), host(fmt, s)) << fmt << " with \"" << s << "\"";
 
-	EXPECT_EQ(format("%s %s%04d", "Vividw -g 3 -r", "CIRB", -5), "Vividw -g 3 -r CIRB-005");
-	EXPECT_EQ(format("\n%s", "DTA"), "\nDTA") << "a binary file takes \\n as it is";
+	EXPECT_EQ(formatted("%s %s%04d", "Vividw -g 3 -r", "CIRB", -5), "Vividw -g 3 -r CIRB-005");
+	EXPECT_EQ(formatted("\n%s", "DTA"), "\nDTA") << "a binary file takes \\n as it is";
 }
 
 // Anything else is written as it stands and takes no argument, so nothing
@@ -87,8 +74,8 @@ TEST(Format, WritesOtherConversionsAsTheyStand)
 	    {"%9999d|%d", "%9999d|5"},
 	};
 	for (auto &r : rows) {
-		std::string got = r.fmt == std::string("%s") ? format(r.fmt, static_cast<char *>(nullptr))
-		                                              : format(r.fmt, 5);
+		std::string got = r.fmt == std::string("%s") ? formatted(r.fmt, static_cast<char *>(nullptr))
+		                                              : formatted(r.fmt, 5);
 		EXPECT_EQ(got, r.want) << r.fmt;
 	}
 }

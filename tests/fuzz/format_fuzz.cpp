@@ -2,7 +2,6 @@
 // literal text and conversions of the kinds the runtime formats (%s, %d,
 // the 0 flag, widths), each with its argument, and every piece must come
 // out as the host's snprintf writes it.
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,24 +10,6 @@
 
 #include "../../platform/dos/rt.h"
 #include "../dos/fakesys.h"
-
-namespace
-{
-
-std::string
-dos(const char *fmt, ...)
-{
-	fakedos::reset();
-	dosrt::File *f = dosrt::open("OUT", "wb");
-	std::va_list ap;
-	va_start(ap, fmt);
-	dosrt::vformat(f, fmt, ap);
-	va_end(ap);
-	dosrt::close(f);
-	return fakedos::world().files["OUT"];
-}
-
-} // namespace
 
 extern "C" int
 LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -48,7 +29,7 @@ LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 				text += c == '%' || c == '\0' ? 'x' : c;
 			}
 			std::snprintf(want, sizeof want, "%s", text.c_str());
-			got = dos(text.c_str(), 0);
+			got = fakedos::formatted(text.c_str(), 0);
 		} else if (kind == 1) {
 			std::string s;
 			for (unsigned n = take() % 24; n != 0; n--) {
@@ -57,14 +38,14 @@ LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 			}
 			std::snprintf(fmt, sizeof fmt, "%%%us", take() % 40);
 			std::snprintf(want, sizeof want, fmt, s.c_str());
-			got = dos(fmt, s.c_str());
+			got = fakedos::formatted(fmt, s.c_str());
 		} else {
 			std::uint32_t u = take() | take() << 8 | take() << 16 | take() << 24;
 			int v;
 			std::memcpy(&v, &u, sizeof v);
 			std::snprintf(fmt, sizeof fmt, kind == 2 ? "%%0%ud" : "%%%ud", take() % 40);
 			std::snprintf(want, sizeof want, fmt, v);
-			got = dos(fmt, v);
+			got = fakedos::formatted(fmt, v);
 		}
 		if (got != want) {
 			std::fprintf(stderr, "format \"%s\": host \"%s\", DOS runtime \"%s\"\n", fmt, want, got.c_str());
