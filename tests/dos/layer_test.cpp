@@ -13,6 +13,11 @@
 #include "../../platform/dos/rt.h"
 #include "fakesys.h"
 
+// The formats come from tables and from the fuzzer's bytes: the point is
+// to hand the runtime and the host the same format, whatever it is.
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#pragma GCC diagnostic ignored "-Wformat-security"
+
 namespace
 {
 
