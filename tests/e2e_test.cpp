@@ -341,7 +341,7 @@ TEST_P(Batch, WritesExactBytes)
 	Scratch s;
 	fwtest::Outcome o = s.run(c.input, c.how);
 
-	ASSERT_TRUE(o.fault.empty()) << o.fault;
+	ASSERT_TRUE(fwtest::bounded(o));
 	EXPECT_EQ(o.status, c.status);
 	EXPECT_TRUE(fwtest::same("console", fwtest::console(c.out) + c.tail, o.out));
 	std::map<std::string, std::string> want;
@@ -390,7 +390,7 @@ TEST(Console, EachPromptShowsBeforeItsAnswer)
 		p.send(typed[i]);
 	}
 	fwtest::Outcome o = p.finish();
-	ASSERT_TRUE(o.fault.empty()) << o.fault;
+	ASSERT_TRUE(fwtest::bounded(o));
 	EXPECT_EQ(o.status, 0);
 	EXPECT_TRUE(fwtest::same("console", fwtest::console(kDialogue), o.out));
 	EXPECT_TRUE(fwtest::samefiles({{"RUN.BAT", kTypicalBatch}}, s.files()));
@@ -411,7 +411,7 @@ TEST(Console, NumberReadsWaitForADigitButNotForALine)
 	p.send("  2 3\n");
 	ASSERT_TRUE(p.await(fwtest::console(kDialogue))) << p.out();
 	fwtest::Outcome o = p.finish();
-	ASSERT_TRUE(o.fault.empty()) << o.fault;
+	ASSERT_TRUE(fwtest::bounded(o));
 	EXPECT_EQ(o.status, 0);
 	EXPECT_TRUE(fwtest::samefiles({{"RUN.BAT", "Vividw -g 3 -r CIRB0002\r\nVividw -g 3 -r CIRB0003\r\n"
 	                                           "DTA *.TGA /ff /r8 /s50 /obobyohed.fli"}},
@@ -428,7 +428,7 @@ TEST(Console, LeftoverInputStaysInPlace)
 	for (auto &w : fwtest::tier.command())
 		cmd.push_back(w);
 	fwtest::Outcome o = s.exec(cmd, fwtest::console(typical("RUN.BAT", "1\n3\nthe rest\nof the input\n")));
-	ASSERT_TRUE(o.fault.empty()) << o.fault;
+	ASSERT_TRUE(fwtest::bounded(o));
 	EXPECT_EQ(o.status, 0);
 	EXPECT_TRUE(fwtest::same("what the next reader got", fwtest::console("\nthe rest\nof the input\n"), o.out));
 }
@@ -445,7 +445,7 @@ TEST(Console, ReaderGoneBeforeTheEnd)
 	p.hangup();
 	p.send("3\n");
 	fwtest::Outcome o = p.finish();
-	ASSERT_TRUE(o.fault.empty()) << o.fault;
+	ASSERT_TRUE(fwtest::bounded(o));
 	EXPECT_EQ(o.status, 0);
 	EXPECT_TRUE(fwtest::samefiles({{"RUN.BAT", kTypicalBatch}}, s.files()));
 }

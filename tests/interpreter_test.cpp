@@ -106,10 +106,10 @@ TEST_P(Interpreter, RunsEachFrameInOrderThenTheFinalCommand)
 
 		fwtest::Outcome made =
 		    s.run("RUN.BAT\n" + r.trace + "\n" + r.final + "\n" + r.prefix + "\n" + r.frames);
-		ASSERT_TRUE(made.fault.empty()) << made.fault;
+		ASSERT_TRUE(fwtest::bounded(made));
 		ASSERT_EQ(made.status, 0) << fwtest::visible(made.out);
 		fwtest::Outcome ran = shell(s, sh, "CALL RUN.BAT");
-		ASSERT_TRUE(ran.fault.empty()) << ran.fault;
+		ASSERT_TRUE(fwtest::bounded(ran));
 		EXPECT_EQ(ran.status, 0) << fwtest::visible(ran.out);
 		ASSERT_TRUE(fs::exists(s.work() / "ARGS.LOG")) << "the batch ran no tracer:\n"
 		                                               << fwtest::visible(ran.out);

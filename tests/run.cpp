@@ -148,6 +148,14 @@ visible(const std::string &s, std::size_t max)
 }
 
 testing::AssertionResult
+bounded(const Outcome &o)
+{
+	if (o.fault.empty())
+		return testing::AssertionSuccess();
+	return testing::AssertionFailure() << o.fault;
+}
+
+testing::AssertionResult
 same(const std::string &what, const std::string &want, const std::string &got)
 {
 	if (want == got)

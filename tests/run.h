@@ -139,6 +139,8 @@ private:
 
 std::string readfile(const std::filesystem::path &p);
 
+// Whether the runner let the run end by itself: failing, why it stopped it.
+testing::AssertionResult bounded(const Outcome &o);
 // Byte-exact comparison with a report a person reads in a minute: both
 // lengths, the offset and line of the first difference, and a short window
 // of each around it with control bytes shown.
