@@ -169,10 +169,10 @@ struct Case {
 	std::string file;  // the one file the run must leave, or "" for none
 	std::string bytes; // its contents
 	int status;
-	std::string out;         // every console byte, with \n for the console's line break
-	const char *needs = "";  // what the tier must offer, space-separated
+	std::string out;        // every console byte, with \n for the console's line break
+	const char *needs = ""; // what the tier must offer, space-separated
 	fwtest::How how = {};
-	std::string tail = {};   // console bytes after out, as they are on every platform
+	std::string tail = {}; // console bytes after out, as they are on every platform
 };
 
 std::ostream &
@@ -307,7 +307,7 @@ const Case kCases[] = {
     // the whole dialogue.
     {"BatchIsStandardOutput", typical("RUN.BAT", "1\n3\n"), "RUN.BAT", kTypicalBatch, 0, "", "",
      stdoutto("RUN.BAT")},
-    {"BatchToDevStdout", typical("/dev/stdout", "1\n3\n"), "", "", 0, kDialogue, "dev-stdout", {},
+    {"BatchToDevStdout", typical("/dev/stdout", "1\n3\n"), "", "", 0, kDialogue, "dev-stdout", fwtest::How(),
      kTypicalBatch},
     // Opens, takes the buffered lines, and fails only when they are written out.
     {"CloseFails", typical("/dev/full", "1\n3\n"), "", "", 255, kDialogue, "dev-full"},
@@ -367,7 +367,7 @@ upto(int i)
 // Skips a test that needs what the tier lacks.
 #define NEEDS(features)                                                                                      \
 	do {                                                                                                 \
-		std::string lacking_ = fwtest::tier.lacks(features);                                       \
+		std::string lacking_ = fwtest::tier.lacks(features);                                         \
 		if (!lacking_.empty())                                                                       \
 			GTEST_SKIP() << lacking_;                                                            \
 	} while (0)
@@ -427,10 +427,12 @@ TEST(Console, LeftoverInputStaysInPlace)
 	std::vector<std::string> cmd = {"sh", "-c", "\"$@\" >/dev/null; cat", "sh"};
 	for (auto &w : fwtest::tier.command())
 		cmd.push_back(w);
-	fwtest::Outcome o = s.exec(cmd, fwtest::console(typical("RUN.BAT", "1\n3\nthe rest\nof the input\n")));
+	fwtest::Outcome o =
+	    s.exec(cmd, fwtest::console(typical("RUN.BAT", "1\n3\nthe rest\nof the input\n")));
 	ASSERT_TRUE(fwtest::bounded(o));
 	EXPECT_EQ(o.status, 0);
-	EXPECT_TRUE(fwtest::same("what the next reader got", fwtest::console("\nthe rest\nof the input\n"), o.out));
+	EXPECT_TRUE(
+	    fwtest::same("what the next reader got", fwtest::console("\nthe rest\nof the input\n"), o.out));
 }
 
 // A reader that goes before the last answer costs the console, not the

@@ -38,13 +38,21 @@ operator<<(std::ostream &o, const Fault &f)
 }
 
 const Fault kFaults[] = {
-    {"NeverStopsWriting", "fwforever", "Cases/Batch.WritesExactBytes/Typical",
+    {"NeverStopsWriting",
+     "fwforever",
+     "Cases/Batch.WritesExactBytes/Typical",
      {"wrote more than " + std::to_string(fwtest::kFileCap) + " bytes to RUN.BAT"}},
-    {"NeverStopsPrinting", "fwchatter", "Cases/Batch.WritesExactBytes/Typical",
+    {"NeverStopsPrinting",
+     "fwchatter",
+     "Cases/Batch.WritesExactBytes/Typical",
      {"wrote more than " + std::to_string(fwtest::kConsoleCap) + " bytes to standard output"}},
-    {"NeverEnds", "fwhang", "Cases/Batch.WritesExactBytes/Typical",
+    {"NeverEnds",
+     "fwhang",
+     "Cases/Batch.WritesExactBytes/Typical",
      {"did not end within " + std::to_string(kDeadline) + " s", "\\nWelcome to Framewright"}},
-    {"OneByteWrong", "fwonebyte", "Cases/Batch.WritesExactBytes/WholeRange",
+    {"OneByteWrong",
+     "fwonebyte",
+     "Cases/Batch.WritesExactBytes/WholeRange",
      {"RUN.BAT: expected 1715743 bytes, got 1715743; first difference at offset 1715703, line 65536",
       "expected: ...", "actual:   ..."}},
 };
@@ -71,9 +79,9 @@ driver(const Scratch &s, const fs::path &inner, const std::string &filter, const
 	std::vector<std::string> cmd = {fs::read_symlink("/proc/self/exe").string(), "--gtest_brief=1",
 	                                "--gtest_filter=" + filter};
 	cmd.insert(cmd.end(), fwtest::tier.argv.begin(), fwtest::tier.argv.end());
-	cmd.insert(cmd.end(), {"--deadline=" + std::to_string(kDeadline),
-	                       "--long-deadline=" + std::to_string(kDeadline), "--scratch=" + inner.string(),
-	                       "--env=FW_REAL=" + fwtest::tier.program, "--", program});
+	cmd.insert(cmd.end(),
+	           {"--deadline=" + std::to_string(kDeadline), "--long-deadline=" + std::to_string(kDeadline),
+	            "--scratch=" + inner.string(), "--env=FW_REAL=" + fwtest::tier.program, "--", program});
 	return s.exec(cmd, "", {}, 60);
 }
 
@@ -84,8 +92,8 @@ baseline_kb(const Scratch &s)
 {
 	static long kb = 0;
 	if (kb == 0) {
-		fwtest::Outcome o = driver(s, s.root() / "baseline", "Cases/Batch.WritesExactBytes/WholeRange",
-		                           fwtest::tier.program);
+		fwtest::Outcome o = driver(s, s.root() / "baseline",
+		                           "Cases/Batch.WritesExactBytes/WholeRange", fwtest::tier.program);
 		EXPECT_EQ(o.status, 0) << "the real program fails its largest case:\n" << o.out;
 		kb = o.maxrss_kb;
 	}
@@ -119,8 +127,8 @@ TEST_P(Harness, StopsTheFaultyProgramAndSaysWhy)
 	EXPECT_LT(o.out.size(), 2000U) << "a long report:\n" << fwtest::visible(o.out, 2000);
 	EXPECT_LT(o.seconds, kDeadline + 6) << "the case took too long to fail";
 	// The peak of the driver and of what it started, wine included.
-	EXPECT_LT(o.maxrss_kb, 2 * base + 16 * 1024) << "the driver grew large; with the real program it peaks at "
-	                                              << base << " KiB";
+	EXPECT_LT(o.maxrss_kb, 2 * base + 16 * 1024)
+	    << "the driver grew large; with the real program it peaks at " << base << " KiB";
 	EXPECT_TRUE(fs::is_empty(inner)) << "scratch left in " << inner;
 	EXPECT_FALSE(running(standin.filename().string())) << standin << " still runs after its case ended";
 	std::cout << "[ measured ] " << f.name << ": failed in " << o.seconds << " s, peak " << o.maxrss_kb

@@ -72,7 +72,8 @@ shells()
 	if (!fwtest::wine.empty() && !fwtest::logargs.empty())
 		v.push_back({"wine's cmd", {fwtest::wine, "cmd", "/c"}, fwtest::logargs, "LOGARGS.EXE"});
 	if (!fwtest::dosbox.empty() && !fwtest::logargscom.empty())
-		v.push_back({"DOSBox's shell", {fwtest::dosbox, "--shell"}, fwtest::logargscom, "LOGARGS.COM"});
+		v.push_back(
+		    {"DOSBox's shell", {fwtest::dosbox, "--shell"}, fwtest::logargscom, "LOGARGS.COM"});
 	return v;
 }
 
@@ -94,8 +95,9 @@ TEST_P(Interpreter, RunsEachFrameInOrderThenTheFinalCommand)
 {
 	std::vector<Shell> all = shells();
 	if (all.empty())
-		GTEST_SKIP() << "no command interpreter: configure with the Windows tier (mingw-w64 and wine) "
-		                "or the DOS tier (clang, binutils and dosbox)";
+		GTEST_SKIP()
+		    << "no command interpreter: configure with the Windows tier (mingw-w64 and wine) "
+		       "or the DOS tier (clang, binutils and dosbox)";
 	const Render &r = GetParam();
 	for (const Shell &sh : all) {
 		SCOPED_TRACE(sh.name);

@@ -391,7 +391,8 @@ Scratch::exec(const std::vector<std::string> &cmd, const std::string &input, con
 	if (!how.closed && in < 0)
 		fail("open");
 	if (!how.stdout_file.empty()) {
-		out[1] = open((work_ / how.stdout_file).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+		out[1] =
+		    open((work_ / how.stdout_file).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
 		if (out[1] < 0)
 			fail("open " + how.stdout_file);
 	} else if (pipe2(out, O_CLOEXEC | O_NONBLOCK) != 0) {
@@ -451,7 +452,8 @@ Scratch::files() const
 	std::map<std::string, std::string> m;
 	for (auto &e : fs::directory_iterator(work_))
 		if (e.is_regular_file())
-			m[e.path().filename().string()] = e.file_size() > kFileCap ? "(past the cap)" : readfile(e.path());
+			m[e.path().filename().string()] =
+			    e.file_size() > kFileCap ? "(past the cap)" : readfile(e.path());
 	return m;
 }
 

@@ -15,10 +15,10 @@ struct File {
 	int handle;
 	unsigned char flags; // the bits below
 	unsigned char *buf;
-	unsigned size; // of buf
-	unsigned pos;  // next byte to take (reading) or bytes held (writing)
-	unsigned len;  // bytes in buf (reading)
-	int back;      // the byte ungetc gave back, or -1
+	unsigned size;                  // of buf
+	unsigned pos;                   // next byte to take (reading) or bytes held (writing)
+	unsigned len;                   // bytes in buf (reading)
+	int back;                       // the byte ungetc gave back, or -1
 	unsigned char backraw, lastraw; // input bytes that byte stood for, and the last one read
 };
 

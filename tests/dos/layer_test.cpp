@@ -49,8 +49,8 @@ host(const char *fmt, ...)
 // and around every edge, in every width that pads and some that do not.
 TEST(Format, MatchesTheHostForEveryConversionItHas)
 {
-	const int numbers[] = {0, 1, -1, 7, -5, 9, 10, -10, 999, -999, 1000, -1000, 9999, 10000, -32768, 32767,
-	                       65535, INT_MAX, INT_MIN, INT_MIN + 1};
+	const int numbers[] = {0,    1,     -1,   7,     -5,     9,     10,    -10,     999,     -999,
+	                       1000, -1000, 9999, 10000, -32768, 32767, 65535, INT_MAX, INT_MIN, INT_MIN + 1};
 	const char *const formats[] = {"%d", "%0d", "%1d", "%4d", "%04d", "%05d", "%012d", "%12d", "x%04dy"};
 	for (const char *fmt : formats)
 		for (int n : numbers)
@@ -74,13 +74,13 @@ TEST(Format, WritesOtherConversionsAsTheyStand)
 		const char *fmt;
 		const char *want;
 	} const rows[] = {
-	    {"%x %d", "%x 5"},       {"100%% %d", "100%% 5"}, {"%5.2f|%d", "%5.2f|5"}, {"%ld %d", "%ld 5"},
-	    {"%-4d|%d", "%-4d|5"},   {"end %", "end %"},      {"%04", "%04"},          {"%s", "(null)"},
-	    {"%9999d|%d", "%9999d|5"},
+	    {"%x %d", "%x 5"},   {"100%% %d", "100%% 5"}, {"%5.2f|%d", "%5.2f|5"},
+	    {"%ld %d", "%ld 5"}, {"%-4d|%d", "%-4d|5"},   {"end %", "end %"},
+	    {"%04", "%04"},      {"%s", "(null)"},        {"%9999d|%d", "%9999d|5"},
 	};
 	for (auto &r : rows) {
 		std::string got = r.fmt == std::string("%s") ? formatted(r.fmt, static_cast<char *>(nullptr))
-		                                              : formatted(r.fmt, 5);
+		                                             : formatted(r.fmt, 5);
 		EXPECT_EQ(got, r.want) << r.fmt;
 	}
 }
@@ -118,7 +118,10 @@ TEST(Input, DecodesDosTextAtEveryBlockSize)
 	    {"a lone LF stays", "a\nb\n", "a\nb\n"},
 	    {"a lone CR stays", "a\rb\r", "a\rb\r"},
 	    {"CR CR LF", "a\r\r\nb", "a\r\nb"},
-	    {"Ctrl-Z ends the input", "1\r\n3\r\n\x1a" "after", "1\n3\n"},
+	    {"Ctrl-Z ends the input",
+	     "1\r\n3\r\n\x1a"
+	     "after",
+	     "1\n3\n"},
 	    {"Ctrl-Z mid-line", "DTA\x1a *.TGA\r\n", "DTA"},
 	    {"a line longer than a block", longline + "next\r\n", std::string(1500, 'x') + "\nnext\n"},
 	    {"no line end at the end", "3", "3"},
@@ -159,7 +162,10 @@ TEST(Input, GivesBackWhatItReadAhead)
 	    {"a CR LF given back", "3\r\nrest\r\n", 2, true, 1},
 	    {"an LF given back", "3\nrest\n", 2, true, 1},
 	    {"a digit given back", "12abc", 3, true, 2},
-	    {"at Ctrl-Z", "1\r\n\x1a" "rest", 3, false, 3},
+	    {"at Ctrl-Z",
+	     "1\r\n\x1a"
+	     "rest",
+	     3, false, 3},
 	    {"at the end", "1", 2, false, 1},
 	};
 	for (auto &r : rows)
@@ -172,7 +178,8 @@ TEST(Input, GivesBackWhatItReadAhead)
 			if (r.unget)
 				dosrt::ungetc(c, dosrt::in());
 			EXPECT_EQ(dosrt::seek(dosrt::in(), 0, 1), 0);
-			EXPECT_EQ(fakedos::world().handles[0].pos, r.position) << r.name << ", reads of " << readmax;
+			EXPECT_EQ(fakedos::world().handles[0].pos, r.position)
+			    << r.name << ", reads of " << readmax;
 		}
 }
 

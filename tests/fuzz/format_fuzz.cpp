@@ -53,7 +53,8 @@ LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 			got = fakedos::formatted(fmt, v);
 		}
 		if (got != want) {
-			std::fprintf(stderr, "format \"%s\": host \"%s\", DOS runtime \"%s\"\n", fmt, want, got.c_str());
+			std::fprintf(stderr, "format \"%s\": host \"%s\", DOS runtime \"%s\"\n", fmt, want,
+			             got.c_str());
 			std::abort();
 		}
 	}
