@@ -260,7 +260,7 @@ vformat(File *f, const char *fmt, va_list ap)
 		if (*fmt == '\0')
 			return count;
 
-		const char *spec = fmt++;
+		const char *conv = fmt++;
 		bool zero = false;
 		unsigned width = 0;
 		if (*fmt == '0') {
@@ -293,8 +293,8 @@ vformat(File *f, const char *fmt, va_list ap)
 			// Not a conversion of ours: written as it stands.
 			if (*fmt != '\0')
 				fmt++;
-			putrun(f, spec, static_cast<unsigned>(fmt - spec));
-			count += static_cast<int>(fmt - spec);
+			putrun(f, conv, static_cast<unsigned>(fmt - conv));
+			count += static_cast<int>(fmt - conv);
 			continue;
 		}
 		fmt++;
