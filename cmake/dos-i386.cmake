@@ -1,7 +1,8 @@
 # Builds FRAMEWRI.COM, a real-mode DOS program for a 386 or later, with
 # Debian's clang (-m16) and binutils' ld; the C++ runtime is the project's
 # own, in platform/dos/.  -march=i386 matters: without it clang's 16-bit
-# code uses instructions that a 386, and DOSBox, do not have.
+# code uses instructions that a 386, and DOSBox, do not have.  Build it
+# MinSizeRel (-Os), as the dos preset does: a .COM has 64 KiB.
 set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR i386)
 set(FRAMEWRIGHT_DOS ON)
@@ -14,7 +15,6 @@ find_program(CMAKE_LINKER NAMES ld.bfd ld REQUIRED)
 # clang from putting library calls of its own choosing in the place of ours.
 set(CMAKE_CXX_FLAGS_INIT "-m16 -march=i386 -fno-builtin -fno-pic -fno-pie -fno-exceptions -fno-rtti \
 -fno-asynchronous-unwind-tables -fno-stack-protector -nostdinc++")
-# Build it MinSizeRel (-Os), as the dos preset does: a .COM has 64 KiB.
 
 # Compiler checks cannot link without the runtime; a .COM is linked by the
 # project's own rule.

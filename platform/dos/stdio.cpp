@@ -131,10 +131,6 @@ open(const char *name, const char *mode)
 		if (*m == 'b')
 			flags = 0;
 	switch (mode[0]) {
-	case 'r':
-		handle = sys::open(name, 0);
-		flags |= kRead;
-		break;
 	case 'w':
 		handle = sys::create(name);
 		flags |= kWrite;
@@ -175,10 +171,13 @@ flush(File *f)
 	return f->flags & kError ? DOSRT_EOF : 0;
 }
 
+// The close itself has DOS write out what it holds for the handle.
 int
 close(File *f)
 {
-	int r = flush(f);
+	if (f->flags & kWrite)
+		drain(f);
+	int r = f->flags & kError ? DOSRT_EOF : 0;
 	if (sys::close(f->handle) < 0)
 		r = DOSRT_EOF;
 	f->flags = 0;
@@ -297,30 +296,28 @@ vformat(File *f, const char *fmt, va_list ap)
 			count += static_cast<int>(fmt - conv);
 			continue;
 		}
+		const bool zeros = zero && *fmt == 'd';
 		fmt++;
 
 		// The 0 flag pads a number after its sign; anything else is
 		// padded with spaces before it.
 		unsigned used = n + minus;
 		unsigned pad = width > used ? width - used : 0;
-		if (!zero || fmt[-1] == 's')
-			for (; pad != 0; pad--)
-				put(f, ' ');
+		count += static_cast<int>(used + pad);
+		for (unsigned i = 0; !zeros && i < pad; i++)
+			put(f, ' ');
 		if (minus)
 			put(f, '-');
-		for (; pad != 0; pad--)
+		for (unsigned i = 0; zeros && i < pad; i++)
 			put(f, '0');
 		putrun(f, s, n);
-		count += static_cast<int>(used + (width > used ? width - used : 0));
 	}
 }
 
 void
 finish()
 {
-	for (File &f : files)
-		if ((f.flags & kOpen) && (f.flags & kWrite))
-			drain(&f);
+	drain(out());
 	if (files[2].flags & kOpen)
 		close(&files[2]);
 }
