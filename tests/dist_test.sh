@@ -36,6 +36,18 @@ session() {
 		cmp - "$dir/RUN.BAT" || fail "$* wrote the wrong batch"
 }
 
+# Packs BUILD_DIR's zip, framewright-VERSION-KIND.zip, checks that it holds
+# just the given files in a folder of its own, and unpacks it; $top names
+# that folder.
+unzipped() {
+	local build=$1 version=$2 kind=$3
+	shift 3
+	cpack --config "$build/CPackConfig.cmake" -B "$scratch/out" >/dev/null
+	top=framewright-$version-$kind
+	cmake -E tar tf "$scratch/out/$top.zip" | same "the $kind .zip" "${@/#/$top/}"
+	(cd "$scratch" && cmake -E tar xf "$scratch/out/$top.zip")
+}
+
 case $1 in
 install)
 	DESTDIR=$scratch/dest cmake --install "$2" --prefix /opt/framewright >/dev/null
@@ -71,22 +83,12 @@ packages)
 	session "$scratch/$top/bin/framewright"
 	;;
 zip)
-	version=$3
-	cpack --config "$2/CPackConfig.cmake" -B "$scratch/out" >/dev/null
-	zip=$scratch/out/framewright-$version-win64.zip
-	top=framewright-$version-win64
-	cmake -E tar tf "$zip" | same "the .zip" "$top/LICENSE" "$top/README.md" "$top/framewright.exe"
-	(cd "$scratch" && cmake -E tar xf "$zip")
+	unzipped "$2" "$3" win64 LICENSE README.md framewright.exe
 	# Alone in its folder, so it must run with no DLL beside it.
 	session wine "$scratch/$top/framewright.exe"
 	;;
 dos-zip)
-	version=$3
-	cpack --config "$2/CPackConfig.cmake" -B "$scratch/out" >/dev/null
-	zip=$scratch/out/framewright-$version-dos.zip
-	top=framewright-$version-dos
-	cmake -E tar tf "$zip" | same "the DOS .zip" "$top/FRAMEWRI.COM" "$top/LICENSE.TXT" "$top/README.TXT"
-	(cd "$scratch" && cmake -E tar xf "$zip")
+	unzipped "$2" "$3" dos FRAMEWRI.COM LICENSE.TXT README.TXT
 	for txt in README.TXT LICENSE.TXT; do
 		# DOS text: CR LF line ends, printable ASCII.
 		! LC_ALL=C grep -q $'[^\r]$' "$scratch/$top/$txt" || fail "$txt has a line without CR LF"

@@ -326,6 +326,14 @@ overcap(const fs::path &dir)
 
 int counter = 0;
 
+// The report of a run stopped at its deadline.
+std::string
+hung(int seconds, const std::string &out)
+{
+	return "did not end within " + std::to_string(seconds) + " s; it had printed " +
+	       std::to_string(out.size()) + " bytes: " + visible(out);
+}
+
 } // namespace
 
 std::string
@@ -406,13 +414,13 @@ Scratch::exec(const std::vector<std::string> &cmd, const std::string &input, con
 	close(out[1]);
 
 	Outcome o;
-	bool open = out[0] >= 0, exited = false, over = false;
+	bool reading = out[0] >= 0, exited = false, over = false;
 	int st = 0;
 	rusage ru{};
 	while (!exited && !over) {
 		if (wait4(pid, &st, WNOHANG, &ru) == pid) {
 			exited = true;
-			if (open)
+			if (reading)
 				drain(out[0], o.out, over);
 			break;
 		}
@@ -420,8 +428,8 @@ Scratch::exec(const std::vector<std::string> &cmd, const std::string &input, con
 		if (ms == 0)
 			break;
 		pollfd p{out[0], POLLIN, 0};
-		if (poll(&p, open ? 1 : 0, ms) > 0)
-			open = drain(out[0], o.out, over);
+		if (poll(&p, reading ? 1 : 0, ms) > 0)
+			reading = drain(out[0], o.out, over);
 	}
 	if (out[0] >= 0)
 		close(out[0]);
@@ -441,8 +449,7 @@ Scratch::exec(const std::vector<std::string> &cmd, const std::string &input, con
 		o.fault = "wrote more than " + std::to_string(kFileCap) + " bytes to " +
 		          (big.empty() ? "a file" : big);
 	else if (!exited)
-		o.fault = "did not end within " + std::to_string(deadline_s) + " s; it had printed " +
-		          std::to_string(o.out.size()) + " bytes: " + visible(o.out);
+		o.fault = hung(deadline_s, o.out);
 	return o;
 }
 
@@ -554,8 +561,7 @@ Session::finish(int timeout_ms)
 	} else {
 		endgroup(pid_);
 		o.status = reap(pid_);
-		o.fault = "did not end within " + std::to_string(timeout_ms / 1000) + " s; it had printed " +
-		          std::to_string(out_.size()) + " bytes: " + visible(out_);
+		o.fault = hung(timeout_ms / 1000, out_);
 	}
 	pid_ = -1;
 	o.out = out_;
