@@ -1,6 +1,7 @@
 /* A .COM program: one segment, loaded at 100h, the image exactly as it is
-   in memory up to the end of its data; the BSS follows, zeroed by crt0.S,
-   and the stack grows down from the top of the segment. */
+   in memory up to the end of its data; the BSS follows, zeroed by the
+   start-up code in start.cpp, and the stack grows down from the top of the
+   segment, or of the memory block where DOS gave less than 64 KiB. */
 OUTPUT_FORMAT(binary)
 ENTRY(_start)
 SECTIONS
@@ -10,6 +11,13 @@ SECTIONS
 	.rodata : { *(.rodata .rodata.*) }
 	.data : { *(.data .data.*) }
 	.bss (NOLOAD) : { __bss_start = .; *(.bss .bss.* COMMON) __bss_end = .; }
-	/DISCARD/ : { *(.comment) *(.note*) *(.eh_frame*) *(.init_array*) *(.ctors*) }
+	/* Nothing runs static constructors or destructors here: a program
+	   with any must not link. */
+	.ctors (NOLOAD) : { *(.init_array* .ctors* .fini_array* .dtors*) }
+	/DISCARD/ : { *(.comment) *(.note*) *(.eh_frame*) }
 }
-ASSERT(__bss_end <= 0xf000, "too big for a .COM: code, data and BSS must leave 4 KiB of stack")
+/* The paragraphs the program needs from DOS: the PSP, the image and the
+   BSS, and a stack reserve of 2 KiB. */
+__paras = (__bss_end + 2048 + 15) / 16;
+ASSERT(SIZEOF(.ctors) == 0, "static constructors or destructors: nothing would run them on DOS")
+ASSERT(__paras <= 0x1000, "too big for a .COM: code, data and BSS must leave 2 KiB of stack in 64 KiB")

@@ -19,16 +19,16 @@ struct File {
 	unsigned pos;                   // next byte to take (reading) or bytes held (writing)
 	unsigned len;                   // bytes in buf (reading)
 	int back;                       // the byte ungetc gave back, or -1
-	unsigned char backraw, lastraw; // input bytes that byte stood for, and the last one read
+	unsigned char backlen, lastlen; // how many input bytes that byte stood for, and the last one read
+	unsigned long end;              // where the writes have taken the file
 };
 
 enum : unsigned char {
-	kRead = 1,
-	kWrite = 2,
-	kText = 4,  // \n is CR LF on output; CR LF is \n and Ctrl-Z ends input
-	kError = 8, // a write was short or failed: the close will say so
-	kEnd = 16,  // input has ended
-	kOpen = 32,
+	kWrite = 1,
+	kText = 2,  // \n is CR LF on output; CR LF is \n and Ctrl-Z ends input
+	kError = 4, // a write was short or failed: the close will say so
+	kEnd = 8,   // input has ended
+	kOpen = 16,
 };
 
 // stdin, stdout and the one file a program may have open.
@@ -40,17 +40,24 @@ File *out();
 // Resets the streams to their state at start-up.
 void init();
 
+// Opens the one file, for writing: mode "w" or "wb".  It is weak, so that
+// a program needing more (the test stand-ins' append mode) can link its
+// own, built on attach.
 File *open(const char *name, const char *mode);
+// Makes the one file a stream over an open handle, text unless binary;
+// its end is taken to be 0 until the caller says otherwise.
+File *attach(int handle, bool binary);
 int close(File *f);
 int flush(File *f);
 int getc(File *f);
 int ungetc(int c, File *f);
 int seek(File *f, long offset, int whence);
-// Formats into f.  A conversion is %, an optional 0 flag, a width of up to
-// three digits and a letter: %s and %d are formatted as printf does them;
-// with any other letter, %% included, or a longer width, the characters up
-// to that one are written as they stand and take no argument.  Returns the
-// number of characters formatted.
+// Formats into f as printf does, for a subset of its conversions: %%, and
+// %s and %d with the flags - and 0 and a width of up to three digits.  At
+// any other conversion (a precision, a size, another letter, a longer
+// width), the rest of the format is written as it stands and no further
+// argument is taken, since its size is unknown.  Returns the number of
+// characters formatted.
 int vformat(File *f, const char *fmt, va_list ap);
 // Flushes and closes every stream, as the program ends.
 void finish();

@@ -26,16 +26,35 @@ std::fprintf(FILE *f, const char *fmt, ...)
 	return n;
 }
 
-// DOS loads a .COM at 100h with CS = DS = ES = SS and SP at the top of the
-// segment.  The compiled code addresses its stack through ESP, so its upper
-// half is cleared; then the BSS is zeroed, the streams and the arguments
-// set up, and main's status handed to fw_exit, which ends through int 21h
-// function 4Ch.  The linker script puts this first, at 100h.
+// DOS loads a .COM at 100h in a memory block of its own, CS = DS = ES =
+// SS, with SP at FFFEh, even where the block is smaller than 64 KiB.  So
+// before anything touches the stack or the BSS, the block's size, the
+// word at 2 in the PSP less the program's segment, is held against what
+// the image, the BSS and the stack reserve take (__paras, from com.ld).
+// Too small: a message on standard error, with SP moved into the block
+// for the int 21h calls' own pushes, and DOS's status for too little
+// memory, 8.  Smaller than 64 KiB but enough: the stack starts at the
+// block's top.  Then the upper half of ESP is cleared, since the compiled
+// code addresses the stack through ESP, the direction flag cleared for
+// the string instructions, the BSS zeroed, and main's status handed to
+// fw_exit.  DOSBox enters with ESP's upper half and the direction flag
+// already clear, so no test there can see either step missing.  The
+// linker script puts this first, at 100h.
 asm(R"(
 	.section .text.start, "ax"
 	.globl _start
 _start:
-	movzwl	%sp, %esp
+	movw	%cs, %ax
+	movw	0x2, %dx
+	subw	%ax, %dx
+	cmpw	$0x1000, %dx
+	jae	1f
+	movw	%dx, %cx
+	shlw	$4, %dx
+	movw	%dx, %sp
+	cmpw	$__paras, %cx
+	jb	2f
+1:	movzwl	%sp, %esp
 	cld
 	movw	$__bss_start, %di
 	movw	$__bss_end, %cx
@@ -43,11 +62,20 @@ _start:
 	xorb	%al, %al
 	rep stosb
 	calll	fw_start
-	pushl	$fw_argv
+	pushl	fw_argv
 	pushl	fw_argc
 	calll	main
 	pushl	%eax
 	calll	fw_exit
+2:	movw	$0x4000, %ax
+	movw	$2, %bx
+	movw	$3f - 4f, %cx
+	movw	$4f, %dx
+	int	$0x21
+	movw	$0x4c08, %ax
+	int	$0x21
+4:	.ascii	"Not enough memory\r\n"
+3:
 	.text
 )");
 
@@ -56,31 +84,18 @@ extern "C" {
 void fw_start();
 [[noreturn]] void fw_exit(int status);
 
-// The words of the command tail, which DOS keeps at 80h in the program's
-// segment: a length byte, then the text, ending in CR.
+// main's arguments.  The program takes none; a test stand-in that does
+// links its own fw_args, which makes them of the command tail.
 int fw_argc;
-char *fw_argv[17];
-char fw_tail[128];
-static char fw_name[] = "";
+char **fw_argv;
+__attribute__((weak)) void fw_args(int *argc, char ***argv);
 
 void
 fw_start()
 {
 	::dosrt::init();
-	const auto *psp = reinterpret_cast<const unsigned char *>(0x80);
-	unsigned n = psp[0] < 127 ? psp[0] : 127;
-	for (unsigned i = 0; i < n; i++)
-		fw_tail[i] = static_cast<char>(psp[1 + i]);
-	fw_argv[fw_argc++] = fw_name;
-	for (char *p = fw_tail; *p != '\0' && fw_argc < 16;) {
-		while (*p == ' ' || *p == '\t' || *p == '\r')
-			*p++ = '\0';
-		if (*p == '\0')
-			break;
-		fw_argv[fw_argc++] = p;
-		while (*p != '\0' && *p != ' ' && *p != '\t' && *p != '\r')
-			p++;
-	}
+	if (fw_args != nullptr)
+		fw_args(&fw_argc, &fw_argv);
 }
 
 // main has returned: standard output is written out and the open file
@@ -95,14 +110,6 @@ fw_exit(int status)
 // The string instructions do a copy or a search in one instruction each,
 // which in DOSBox, as on a 386, beats a loop of compiled code by far.  DS
 // and ES both address the program's one segment.
-void *
-memset(void *d, int c, std::size_t n)
-{
-	void *r = d;
-	asm volatile("rep stosb" : "+D"(d), "+c"(n) : "a"(c) : "memory");
-	return r;
-}
-
 void *
 memcpy(void *d, const void *s, std::size_t n)
 {

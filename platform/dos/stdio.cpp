@@ -17,8 +17,14 @@ File files[kFiles];
 namespace
 {
 
-// stdout is small, so that a prompt costs one write; the batch and the
-// input are read and written in blocks.
+bool
+is(const File *f, unsigned char flag)
+{
+	return (f->flags & flag) != 0;
+}
+
+// stdout's buffer is small, a prompt or two; the batch and the input are
+// read and written in blocks.
 unsigned char inbuf[512];
 unsigned char outbuf[256];
 unsigned char filebuf[4096];
@@ -28,10 +34,12 @@ unsigned char filebuf[4096];
 void
 drain(File *f)
 {
-	if (f->pos != 0 && !(f->flags & kError)) {
+	if (f->pos != 0 && !is(f, kError)) {
 		int n = sys::write(f->handle, f->buf, f->pos);
 		if (n < 0 || static_cast<unsigned>(n) != f->pos)
 			f->flags |= kError;
+		else
+			f->end += f->pos;
 	}
 	f->pos = 0;
 }
@@ -66,7 +74,7 @@ put(File *f, char c)
 void
 putrun(File *f, const char *s, unsigned n)
 {
-	if (f->flags & kText) {
+	if (is(f, kText)) {
 		for (; n != 0; n--, s++) {
 			if (*s == '\n')
 				put(f, '\r');
@@ -94,7 +102,8 @@ setup(File *f, int handle, unsigned char flags, unsigned char *buf, unsigned siz
 	f->size = size;
 	f->pos = f->len = 0;
 	f->back = -1;
-	f->backraw = f->lastraw = 0;
+	f->backlen = f->lastlen = 0;
+	f->end = 0;
 }
 
 } // namespace
@@ -114,44 +123,26 @@ out()
 void
 init()
 {
-	setup(&files[0], 0, kRead | kText, inbuf, sizeof inbuf);
+	setup(&files[0], 0, kText, inbuf, sizeof inbuf);
 	setup(&files[1], 1, kWrite | kText, outbuf, sizeof outbuf);
 	files[2].flags = 0;
 }
 
 File *
-open(const char *name, const char *mode)
+attach(int handle, bool binary)
 {
 	File *f = &files[2];
-	if (f->flags & kOpen)
-		return nullptr;
-	unsigned char flags = kText;
-	int handle = -1;
-	for (const char *m = mode + 1; *m != '\0'; m++)
-		if (*m == 'b')
-			flags = 0;
-	switch (mode[0]) {
-	case 'w':
-		handle = sys::create(name);
-		flags |= kWrite;
-		break;
-	case 'a':
-		handle = sys::open(name, 1);
-		if (handle >= 0 && sys::seek(handle, 0, 2) < 0) {
-			sys::close(handle);
-			return nullptr;
-		}
-		if (handle < 0)
-			handle = sys::create(name);
-		flags |= kWrite;
-		break;
-	default:
-		return nullptr;
-	}
-	if (handle < 0)
-		return nullptr;
-	setup(f, handle, flags, filebuf, sizeof filebuf);
+	setup(f, handle, binary ? kWrite : kWrite | kText, filebuf, sizeof filebuf);
 	return f;
+}
+
+__attribute__((weak)) File *
+open(const char *name, const char *mode)
+{
+	if (is(&files[2], kOpen) || mode[0] != 'w')
+		return nullptr;
+	int handle = sys::create(name);
+	return handle < 0 ? nullptr : attach(handle, mode[1] == 'b');
 }
 
 // Hands what f holds to DOS, and has DOS write out what it holds for the
@@ -163,21 +154,27 @@ open(const char *name, const char *mode)
 int
 flush(File *f)
 {
-	if (f->flags & kWrite) {
+	if (is(f, kWrite)) {
 		drain(f);
 		sys::commit(f->handle);
 		sys::seek(f->handle, 0, 1);
 	}
-	return f->flags & kError ? DOSRT_EOF : 0;
+	return is(f, kError) ? DOSRT_EOF : 0;
 }
 
 // The close itself has DOS write out what it holds for the handle.
+// DOSBox, though, keeps the last block in a buffer of its own and loses a
+// failed write of it there, unreported; so a file that ends short of
+// where the writes took it has lost a write.
 int
 close(File *f)
 {
-	if (f->flags & kWrite)
+	if (is(f, kWrite)) {
 		drain(f);
-	int r = f->flags & kError ? DOSRT_EOF : 0;
+		if (!sys::device(f->handle) && sys::seek(f->handle, 0, 2) != static_cast<long>(f->end))
+			f->flags |= kError;
+	}
+	int r = is(f, kError) ? DOSRT_EOF : 0;
 	if (sys::close(f->handle) < 0)
 		r = DOSRT_EOF;
 	f->flags = 0;
@@ -190,16 +187,16 @@ getc(File *f)
 	if (f->back >= 0) {
 		int c = f->back;
 		f->back = -1;
-		f->lastraw = f->backraw;
+		f->lastlen = f->backlen;
 		return c;
 	}
-	if (f->flags & kEnd)
+	if (is(f, kEnd))
 		return DOSRT_EOF;
 	if (f->pos == f->len && !fill(f))
 		return DOSRT_EOF;
 	int c = f->buf[f->pos++];
-	f->lastraw = 1;
-	if (!(f->flags & kText))
+	f->lastlen = 1;
+	if (!is(f, kText))
 		return c;
 	if (c == 0x1a) {
 		// Stays unread, where a seek gives the input back.
@@ -209,7 +206,7 @@ getc(File *f)
 	}
 	if (c == '\r' && (f->pos < f->len || fill(f)) && f->buf[f->pos] == '\n') {
 		f->pos++;
-		f->lastraw = 2;
+		f->lastlen = 2;
 		return '\n';
 	}
 	return c;
@@ -221,20 +218,20 @@ ungetc(int c, File *f)
 	if (c == DOSRT_EOF || f->back >= 0)
 		return DOSRT_EOF;
 	f->back = c & 0xff;
-	f->backraw = f->lastraw;
+	f->backlen = f->lastlen;
 	return f->back;
 }
 
 int
 seek(File *f, long offset, int whence)
 {
-	if (f->flags & kWrite) {
+	if (is(f, kWrite)) {
 		drain(f);
 	} else if (whence == 1) {
 		// What was read ahead, and a byte given back, go back to the input.
 		offset -= static_cast<long>(f->len - f->pos);
 		if (f->back >= 0)
-			offset -= f->backraw;
+			offset -= f->backlen;
 	}
 	if (sys::seek(f->handle, offset, whence) < 0)
 		return -1;
@@ -244,73 +241,110 @@ seek(File *f, long offset, int whence)
 	return 0;
 }
 
+namespace
+{
+
+// A conversion: its flags, its width and its letter.
+struct Conv {
+	bool left; // the - flag: padded on the right
+	bool zero; // the 0 flag: a number padded with zeros after its sign
+	unsigned width;
+	char letter;
+};
+
+// Parses a conversion, p just past its %, into c; returns where the format
+// goes on, or nullptr for a conversion the runtime does not have.
+const char *
+parse(const char *p, Conv &c)
+{
+	c = Conv{false, false, 0, '%'};
+	if (*p == '%')
+		return p + 1;
+	for (;; p++) {
+		if (*p == '-')
+			c.left = true;
+		else if (*p == '0')
+			c.zero = true;
+		else
+			break;
+	}
+	for (int i = 0; i < 3 && *p >= '0' && *p <= '9'; i++)
+		c.width = c.width * 10 + static_cast<unsigned>(*p++ - '0');
+	if (*p != 's' && *p != 'd')
+		return nullptr;
+	c.letter = *p;
+	return p + 1;
+}
+
+// Puts n bytes of s, after a minus sign if minus, in a field of c's width;
+// returns the characters put.
+unsigned
+field(File *f, const Conv &c, bool minus, const char *s, unsigned n)
+{
+	unsigned used = n + (minus ? 1 : 0);
+	unsigned pad = c.width > used ? c.width - used : 0;
+	char fill = c.zero && !c.left && c.letter == 'd' ? '0' : ' ';
+	for (unsigned i = 0; fill == ' ' && !c.left && i < pad; i++)
+		put(f, ' ');
+	if (minus)
+		put(f, '-');
+	for (unsigned i = 0; fill == '0' && i < pad; i++)
+		put(f, '0');
+	putrun(f, s, n);
+	for (unsigned i = 0; c.left && i < pad; i++)
+		put(f, ' ');
+	return used + pad;
+}
+
+// The decimal digits of u, written backwards from end; returns the first.
+char *
+decimal(unsigned u, char *end)
+{
+	do
+		*--end = static_cast<char>('0' + u % 10);
+	while ((u /= 10) != 0);
+	return end;
+}
+
+} // namespace
+
 int
 vformat(File *f, const char *fmt, va_list ap)
 {
-	int count = 0;
+	unsigned count = 0;
 	for (;;) {
 		const char *run = fmt;
 		while (*fmt != '\0' && *fmt != '%')
 			fmt++;
-		if (fmt != run) {
-			putrun(f, run, static_cast<unsigned>(fmt - run));
-			count += static_cast<int>(fmt - run);
-		}
+		putrun(f, run, static_cast<unsigned>(fmt - run));
+		count += static_cast<unsigned>(fmt - run);
 		if (*fmt == '\0')
-			return count;
+			return static_cast<int>(count);
 
-		const char *conv = fmt++;
-		bool zero = false;
-		unsigned width = 0;
-		if (*fmt == '0') {
-			zero = true;
-			fmt++;
+		Conv c;
+		const char *next = parse(fmt + 1, c);
+		if (next == nullptr) {
+			auto n = static_cast<unsigned>(std::strlen(fmt));
+			putrun(f, fmt, n);
+			return static_cast<int>(count + n);
 		}
-		for (int i = 0; i < 3 && *fmt >= '0' && *fmt <= '9'; i++)
-			width = width * 10 + static_cast<unsigned>(*fmt++ - '0');
-
-		char digits[12];
-		const char *s;
-		unsigned n;
-		bool minus = false;
-		if (*fmt == 's') {
-			s = __builtin_va_arg(ap, const char *);
+		fmt = next;
+		if (c.letter == 's') {
+			const char *s = __builtin_va_arg(ap, const char *);
 			if (s == nullptr)
 				s = "(null)";
-			n = static_cast<unsigned>(std::strlen(s));
-		} else if (*fmt == 'd') {
+			count += field(f, c, false, s, static_cast<unsigned>(std::strlen(s)));
+		} else if (c.letter == 'd') {
 			int v = __builtin_va_arg(ap, int);
-			unsigned u = v < 0 ? 0U - static_cast<unsigned>(v) : static_cast<unsigned>(v);
-			minus = v < 0;
-			char *d = digits + sizeof digits;
-			do
-				*--d = static_cast<char>('0' + u % 10);
-			while ((u /= 10) != 0);
-			s = d;
-			n = static_cast<unsigned>(digits + sizeof digits - d);
+			char digits[12];
+			char *end = digits + sizeof digits;
+			char *d =
+			    decimal(v < 0 ? 0U - static_cast<unsigned>(v) : static_cast<unsigned>(v), end);
+			count += field(f, c, v < 0, d, static_cast<unsigned>(end - d));
 		} else {
-			// Not a conversion of ours: written as it stands.
-			if (*fmt != '\0')
-				fmt++;
-			putrun(f, conv, static_cast<unsigned>(fmt - conv));
-			count += static_cast<int>(fmt - conv);
-			continue;
+			put(f, '%');
+			count++;
 		}
-		const bool zeros = zero && *fmt == 'd';
-		fmt++;
-
-		// The 0 flag pads a number after its sign; anything else is
-		// padded with spaces before it.
-		unsigned used = n + minus;
-		unsigned pad = width > used ? width - used : 0;
-		count += static_cast<int>(used + pad);
-		for (unsigned i = 0; !zeros && i < pad; i++)
-			put(f, ' ');
-		if (minus)
-			put(f, '-');
-		for (unsigned i = 0; zeros && i < pad; i++)
-			put(f, '0');
-		putrun(f, s, n);
 	}
 }
 
@@ -318,7 +352,7 @@ void
 finish()
 {
 	drain(out());
-	if (files[2].flags & kOpen)
+	if (is(&files[2], kOpen))
 		close(&files[2]);
 }
 

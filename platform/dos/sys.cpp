@@ -6,92 +6,87 @@
 namespace dosrt::sys
 {
 
-namespace
+int
+call(unsigned ax, unsigned bx, unsigned cx, unsigned dx, unsigned *dx_out)
 {
-
-struct Regs {
-	unsigned short ax, bx, cx, dx;
-};
-
-// Calls int 21h with the given registers; false when DOS sets carry.
-// DS already addresses the program's one segment, as in every .COM.
-bool
-call(Regs &r)
-{
+	auto a = static_cast<unsigned short>(ax);
+	auto b = static_cast<unsigned short>(bx);
+	auto c = static_cast<unsigned short>(cx);
+	auto d = static_cast<unsigned short>(dx);
 	bool carry;
-	asm volatile("int $0x21"
-	             : "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx), "=@ccc"(carry)
-	             :
-	             : "memory");
-	return !carry;
+	asm volatile("int $0x21" : "+a"(a), "+b"(b), "+c"(c), "+d"(d), "=@ccc"(carry) : : "memory");
+	if (dx_out != nullptr)
+		*dx_out = d;
+	return carry ? -1 : a;
 }
 
-unsigned short
+unsigned
 near(const void *p)
 {
 	return static_cast<unsigned short>(reinterpret_cast<unsigned long>(p));
 }
 
-} // namespace
-
 int
 create(const char *name)
 {
-	Regs r{0x3c00, 0, 0, near(name)}; // CX = 0: a normal file
-	return call(r) ? r.ax : -1;
+	return call(0x3c00, 0, 0, near(name)); // CX = 0: a normal file
 }
 
 int
 open(const char *name, int mode)
 {
-	Regs r{static_cast<unsigned short>(0x3d00 | (mode & 3)), 0, 0, near(name)};
-	return call(r) ? r.ax : -1;
+	return call(0x3d00 | (static_cast<unsigned>(mode) & 3), 0, 0, near(name));
 }
 
 int
 close(int handle)
 {
-	Regs r{0x3e00, static_cast<unsigned short>(handle), 0, 0};
-	return call(r) ? 0 : -1;
+	return call(0x3e00, static_cast<unsigned>(handle), 0, 0) < 0 ? -1 : 0;
 }
 
 int
 read(int handle, void *buf, unsigned n)
 {
-	Regs r{0x3f00, static_cast<unsigned short>(handle), static_cast<unsigned short>(n), near(buf)};
-	return call(r) ? r.ax : -1;
+	return call(0x3f00, static_cast<unsigned>(handle), n, near(buf));
 }
 
 int
 write(int handle, const void *buf, unsigned n)
 {
-	Regs r{0x4000, static_cast<unsigned short>(handle), static_cast<unsigned short>(n), near(buf)};
-	return call(r) ? r.ax : -1;
+	return call(0x4000, static_cast<unsigned>(handle), n, near(buf));
 }
 
 long
 seek(int handle, long offset, int whence)
 {
 	auto o = static_cast<unsigned long>(offset);
-	Regs r{static_cast<unsigned short>(0x4200 | (whence & 3)), static_cast<unsigned short>(handle),
-	       static_cast<unsigned short>(o >> 16), static_cast<unsigned short>(o)}; // CX:DX
-	if (!call(r))
+	unsigned hi = 0; // CX:DX in, DX:AX out
+	int lo = call(0x4200 | (static_cast<unsigned>(whence) & 3), static_cast<unsigned>(handle),
+	              static_cast<unsigned>(o >> 16), static_cast<unsigned>(o & 0xffff), &hi);
+	if (lo < 0)
 		return -1;
-	return static_cast<long>((static_cast<unsigned long>(r.dx) << 16) | r.ax); // DX:AX
+	return static_cast<long>((static_cast<unsigned long>(hi) << 16) | static_cast<unsigned>(lo));
 }
 
+bool
+device(int handle)
+{
+	unsigned info = 0; // in DX: bit 7 set for a device
+	return call(0x4400, static_cast<unsigned>(handle), 0, 0, &info) >= 0 && (info & 0x80) != 0;
+}
+
+// DOSBox takes the call and does nothing (its 68h is a stub), so no test
+// there can see it missing; it matters on real DOS only.
 int
 commit(int handle)
 {
-	Regs r{0x6800, static_cast<unsigned short>(handle), 0, 0};
-	return call(r) ? 0 : -1;
+	return call(0x6800, static_cast<unsigned>(handle), 0, 0) < 0 ? -1 : 0;
 }
 
 void
 exit(int status)
 {
-	Regs r{static_cast<unsigned short>(0x4c00 | (status & 0xff)), 0, 0, 0};
-	call(r);
+	call(0x4c00 | (static_cast<unsigned>(status) & 0xff), 0, 0, 0);
 	__builtin_unreachable();
 }
 

@@ -5,13 +5,22 @@
 namespace dosrt::sys
 {
 
-// Each returns -1 where DOS sets the carry flag (an error).
+// Calls int 21h with AX, BX, CX and DX as the function takes them; DS
+// addresses the program's one segment.  Returns AX, or -1 where DOS sets
+// the carry flag (an error); *dx, when given, gets DX back.
+int call(unsigned ax, unsigned bx, unsigned cx, unsigned dx, unsigned *dx_out = nullptr);
+// The offset of p in the program's segment, as DX and the like take it.
+unsigned near(const void *p);
+
+// Each returns -1 where DOS sets the carry flag.
 int create(const char *name);                       // 3Ch: create or truncate, normal attributes
 int open(const char *name, int mode);               // 3Dh: 0 read, 1 write, 2 both
 int close(int handle);                              // 3Eh
 int read(int handle, void *buf, unsigned n);        // 3Fh: bytes read, 0 at the end
-int write(int handle, const void *buf, unsigned n); // 40h: bytes written; fewer on a full disk
+int write(int handle, const void *buf, unsigned n); // 40h: bytes written; fewer on a full disk;
+                                                    // 0 bytes cut the file where the handle stands
 long seek(int handle, long offset, int whence);     // 42h: the new position
+bool device(int handle);                            // 4400h: whether it is a device, not a file
 int commit(int handle);                             // 68h: write DOS's buffers for the handle
 [[noreturn]] void exit(int status);                 // 4Ch
 

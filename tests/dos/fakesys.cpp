@@ -31,14 +31,16 @@ reset()
 }
 
 std::string
-formatted(const char *fmt, ...)
+formatted(int *count, const char *fmt, ...)
 {
 	reset();
 	dosrt::File *f = dosrt::open("OUT", "wb");
 	std::va_list ap;
 	va_start(ap, fmt);
-	dosrt::vformat(f, fmt, ap);
+	int n = dosrt::vformat(f, fmt, ap);
 	va_end(ap);
+	if (count != nullptr)
+		*count = n;
 	dosrt::close(f);
 	return w.files["OUT"];
 }
@@ -117,6 +119,13 @@ write(int h, const void *buf, unsigned n)
 			return -1;
 		if (index == w.shortwrite)
 			n /= 2;
+		if (index == w.lostwrite)
+			return static_cast<int>(n);
+	}
+	if (n == 0) {
+		// As DOS does: a write of nothing cuts the file where it stands.
+		f.data->resize(static_cast<std::size_t>(f.pos));
+		return 0;
 	}
 	f.data->replace(static_cast<std::size_t>(f.pos), n, static_cast<const char *>(buf), n);
 	f.pos += n;
@@ -132,6 +141,12 @@ seek(int h, long offset, int whence)
 		return -1;
 	f.pos = base + offset;
 	return f.pos;
+}
+
+bool
+device(int h)
+{
+	return w.handles.at(h).name.empty();
 }
 
 int

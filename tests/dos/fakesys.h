@@ -24,6 +24,8 @@ struct World {
 	std::vector<std::string> calls;    // "read 0", "write 1", ... in order
 	int shortwrite = -1;               // the write to a file that is cut short (disk full)
 	int failwrite = -1;                // the write to a file that fails
+	int lostwrite = -1;                // the write to a file that is lost, though DOS says it took it,
+	                                   // as DOSBox loses a buffered one on a full disk
 	bool failclose = false;            // closing a file fails
 	bool refuse = false;               // create and open fail
 	std::map<int, Handle> handles;
@@ -33,7 +35,8 @@ struct World {
 World &reset();
 World &world();
 
-// What the runtime formats, written to a fresh binary file.
-std::string formatted(const char *fmt, ...);
+// What the runtime formats, written to a fresh binary file; *count, when
+// given, gets what the formatter returned.
+std::string formatted(int *count, const char *fmt, ...);
 
 } // namespace fakedos

@@ -7,6 +7,8 @@
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,64 +27,96 @@ using fakedos::formatted;
 using fakedos::reset;
 
 // Formats into a stream, as the DOS build's fprintf does.
-__attribute__((format(printf, 2, 3))) void
+__attribute__((format(printf, 2, 3))) int
 put(dosrt::File *f, const char *fmt, ...)
 {
 	std::va_list ap;
 	va_start(ap, fmt);
-	dosrt::vformat(f, fmt, ap);
+	int n = dosrt::vformat(f, fmt, ap);
 	va_end(ap);
+	return n;
 }
 
-std::string
+// What the host's printf makes of a format: the bytes and the count.
+struct Printed {
+	std::string bytes;
+	int count;
+	bool operator==(const Printed &o) const { return bytes == o.bytes && count == o.count; }
+};
+
+std::ostream &
+operator<<(std::ostream &o, const Printed &p)
+{
+	return o << '"' << p.bytes << "\" (" << p.count << ")";
+}
+
+Printed
 host(const char *fmt, ...)
 {
-	char buf[256];
+	static char buf[8192];
 	std::va_list ap;
 	va_start(ap, fmt);
-	std::vsnprintf(buf, sizeof buf, fmt, ap);
+	int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
 	va_end(ap);
-	return buf;
+	return {buf, n};
+}
+
+// The same through the runtime, into a binary file.
+template <typename... Args>
+Printed
+dos(const char *fmt, Args... args)
+{
+	int n = -1;
+	std::string bytes = formatted(&n, fmt, args...);
+	return {bytes, n};
 }
 
 // Every conversion the runtime formats, against the host's, for numbers at
-// and around every edge, in every width that pads and some that do not.
+// and around every edge, with every flag, in widths that pad and some that
+// do not: the bytes and the count returned.
 TEST(Format, MatchesTheHostForEveryConversionItHas)
 {
 	const int numbers[] = {0,    1,     -1,   7,     -5,     9,     10,    -10,     999,     -999,
 	                       1000, -1000, 9999, 10000, -32768, 32767, 65535, INT_MAX, INT_MIN, INT_MIN + 1};
-	const char *const formats[] = {"%d", "%0d", "%1d", "%4d", "%04d", "%05d", "%012d", "%12d", "x%04dy"};
+	const char *const formats[] = {"%d",     "%0d",    "%1d",    "%4d",   "%04d",  "%05d",  "%012d",
+	                               "%12d",   "%-5d",   "%-0d",   "%-05d", "%0-5d", "%-12d", "%999d",
+	                               "%0999d", "%-999d", "x%04dy", "%00d",  "%--3d|"};
 	for (const char *fmt : formats)
 		for (int n : numbers)
-			EXPECT_EQ(formatted(fmt, n), host(fmt, n)) << fmt << " with " << n;
+			EXPECT_EQ(dos(fmt, n), host(fmt, n)) << fmt << " with " << n;
 
 	const char *const strings[] = {"", "a", "Vividw -g 3 -r", "%d%s%n", "tab\there"};
-	const char *const sformats[] = {"%s", "%1s", "%6s", "%20s", "[%s]"};
+	const char *const sformats[] = {"%s",    "%1s",  "%6s",    "%20s", "[%s]",
+	                                "%-6s|", "%06s", "%-06s|", "%0s",  "%999s"};
 	for (const char *fmt : sformats)
 		for (const char *s : strings)
-			EXPECT_EQ(formatted(fmt, s), host(fmt, s)) << fmt << " with \"" << s << "\"";
+			EXPECT_EQ(dos(fmt, s), host(fmt, s)) << fmt << " with \"" << s << "\"";
 
-	EXPECT_EQ(formatted("%s %s%04d", "Vividw -g 3 -r", "CIRB", -5), "Vividw -g 3 -r CIRB-005");
-	EXPECT_EQ(formatted("\n%s", "DTA"), "\nDTA") << "a binary file takes \\n as it is";
+	EXPECT_EQ(dos("%s %s%04d", "Vividw -g 3 -r", "CIRB", -5),
+	          host("%s %s%04d", "Vividw -g 3 -r", "CIRB", -5));
+	EXPECT_EQ(dos("100%% of %d%%", 3), host("100%% of %d%%", 3));
+	EXPECT_EQ(dos("%%%s%%", "x"), host("%%%s%%", "x"));
+	EXPECT_EQ(dos("%s", static_cast<char *>(nullptr)), host("%s", static_cast<char *>(nullptr)));
+	EXPECT_EQ(dos("\n%s", "DTA"), host("\n%s", "DTA")) << "a binary file takes \\n as it is";
 }
 
-// Anything else is written as it stands and takes no argument, so nothing
-// reads past the arguments given.
-TEST(Format, WritesOtherConversionsAsTheyStand)
+// At a conversion it does not have, the runtime writes the rest of the
+// format as it stands and takes no argument, so nothing reads an argument
+// as the wrong type or past the ones given.
+TEST(Format, WritesTheRestAsItStandsAtAConversionItLacks)
 {
 	struct {
 		const char *fmt;
 		const char *want;
 	} const rows[] = {
-	    {"%x %d", "%x 5"},   {"100%% %d", "100%% 5"}, {"%5.2f|%d", "%5.2f|5"},
-	    {"%ld %d", "%ld 5"}, {"%-4d|%d", "%-4d|5"},   {"end %", "end %"},
-	    {"%04", "%04"},      {"%s", "(null)"},        {"%9999d|%d", "%9999d|5"},
+	    {"%x %d", "%x %d"},   {"%d %x %d", "5 %x %d"}, {"%5.2f|%d", "%5.2f|%d"},
+	    {"%ld %d", "%ld %d"}, {"%+d|%d", "%+d|%d"},    {"% d %d", "% d %d"},
+	    {"end %", "end %"},   {"%04", "%04"},          {"%9999d|%d", "%9999d|%d"},
+	    {"%5% %d", "%5% %d"}, {"%-%d", "%-%d"},        {"a%%b%q%d", "a%b%q%d"},
 	};
-	for (auto &r : rows) {
-		std::string got = r.fmt == std::string("%s") ? formatted(r.fmt, static_cast<char *>(nullptr))
-		                                             : formatted(r.fmt, 5);
-		EXPECT_EQ(got, r.want) << r.fmt;
-	}
+	for (auto &r : rows)
+		EXPECT_EQ(dos(r.fmt, 5, 6), (Printed{r.want, static_cast<int>(std::strlen(r.want))}))
+		    << r.fmt;
 }
 
 // The console is text: each \n reaches it as CR LF.
@@ -92,6 +126,94 @@ TEST(Format, ConsoleLineBreaksAreCrLf)
 	put(dosrt::out(), "\nLast frame:\n\n");
 	dosrt::flush(dosrt::out());
 	EXPECT_EQ(fakedos::world().console, "\r\nLast frame:\r\n\r\n");
+}
+
+// Byte-exact, and where not, where the bytes first differ.
+testing::AssertionResult
+samebytes(const std::string &want, const std::string &got)
+{
+	if (want == got)
+		return testing::AssertionSuccess();
+	std::size_t at = 0;
+	while (at < want.size() && at < got.size() && want[at] == got[at])
+		at++;
+	return testing::AssertionFailure()
+	       << "expected " << want.size() << " bytes, got " << got.size()
+	       << "; first difference at offset " << at << ": \"" << want.substr(at, 12) << "\" against \""
+	       << got.substr(at, 12) << "\"";
+}
+
+std::string
+crlf(const std::string &text)
+{
+	std::string s;
+	for (char c : text)
+		s += c == '\n' ? std::string("\r\n") : std::string(1, c);
+	return s;
+}
+
+// Every write path of the streams at every buffer's edge: bytes that fill
+// the buffer to one short of its edge, to it and one past it, then a piece
+// through one path.  What reaches DOS must be what printf writes, in the
+// stream's text or binary form, and the count the one it returns.
+TEST(Streams, EveryWritePathAtEveryBufferEdge)
+{
+	const std::string big(5000, 'b');
+	struct Piece {
+		const char *what;
+		Printed want;
+		int (*write)(dosrt::File *, const std::string &big);
+	} const pieces[] = {
+	    {"literal text", host("abc"), [](dosrt::File *f, const std::string &) { return put(f, "abc"); }},
+	    {"%s", host("%s", "abcdef"),
+	     [](dosrt::File *f, const std::string &) { return put(f, "%s", "abcdef"); }},
+	    {"a %s past a whole buffer", host("%s", big.c_str()),
+	     [](dosrt::File *f, const std::string &b) { return put(f, "%s", b.c_str()); }},
+	    {"spaces before", host("%5d", 42),
+	     [](dosrt::File *f, const std::string &) { return put(f, "%5d", 42); }},
+	    {"zeros after the sign", host("%05d", -42),
+	     [](dosrt::File *f, const std::string &) { return put(f, "%05d", -42); }},
+	    {"spaces after", host("%-5d|", 42),
+	     [](dosrt::File *f, const std::string &) { return put(f, "%-5d|", 42); }},
+	    {"padding past a whole buffer", host("%300s|%-300d", "x", 7),
+	     [](dosrt::File *f, const std::string &) { return put(f, "%300s|%-300d", "x", 7); }},
+	    {"%%", host("%%"), [](dosrt::File *f, const std::string &) { return put(f, "%%"); }},
+	    {"line breaks", host("a\nb\n"),
+	     [](dosrt::File *f, const std::string &) { return put(f, "a\nb\n"); }},
+	    {"a line break in %s", host("%s", "\n\n"),
+	     [](dosrt::File *f, const std::string &) { return put(f, "%s", "\n\n"); }},
+	    {"the rest as it stands", Printed{"%x%s", 4},
+	     [](dosrt::File *f, const std::string &) {
+		     const char *lacking = "%x%s"; // a format without its arguments, on purpose
+		     return put(f, lacking);
+	     }},
+	};
+	struct Stream {
+		const char *what;
+		unsigned size; // of its buffer
+		bool text;
+		const char *mode; // of the file, or nullptr for the console
+	} const streams[] = {
+	    {"the console", 256, true, nullptr},
+	    {"a binary file", 4096, false, "wb"},
+	    {"a text file", 4096, true, "w"},
+	};
+	for (auto &st : streams)
+		for (unsigned fill : {st.size - 1, st.size, st.size + 1, 2 * st.size - 1, 2 * st.size})
+			for (auto &p : pieces) {
+				auto &w = reset();
+				dosrt::File *f = st.mode ? dosrt::open("F", st.mode) : dosrt::out();
+				ASSERT_NE(f, nullptr);
+				std::string before(fill, 'x');
+				EXPECT_EQ(put(f, "%s", before.c_str()), static_cast<int>(fill));
+				int count = p.write(f, big);
+				EXPECT_EQ(st.mode ? dosrt::close(f) : dosrt::flush(f), 0);
+				std::string want = before + (st.text ? crlf(p.want.bytes) : p.want.bytes);
+				EXPECT_TRUE(samebytes(want, st.mode ? w.files["F"] : w.console))
+				    << p.what << " into " << st.what << " after " << fill << " bytes";
+				EXPECT_EQ(count, p.want.count)
+				    << p.what << " into " << st.what << " after " << fill << " bytes";
+			}
 }
 
 // Reads stdin to its end, a character at a time.
@@ -105,6 +227,12 @@ readall(const std::string &input, unsigned readmax)
 		got += static_cast<char>(c);
 	EXPECT_EQ(dosrt::getc(dosrt::in()), DOSRT_EOF) << "the end of input must last";
 	return got;
+}
+
+std::string
+x(std::size_t n)
+{
+	return std::string(n, 'x');
 }
 
 TEST(Input, DecodesDosTextAtEveryBlockSize)
@@ -124,6 +252,13 @@ TEST(Input, DecodesDosTextAtEveryBlockSize)
 	     "1\n3\n"},
 	    {"Ctrl-Z mid-line", "DTA\x1a *.TGA\r\n", "DTA"},
 	    {"a line longer than a block", longline + "next\r\n", std::string(1500, 'x') + "\nnext\n"},
+	    // The block is 512 bytes: CR LF before, across and after its edge.
+	    {"CR LF ending a block", x(510) + "\r\nnext", x(510) + "\nnext"},
+	    {"CR LF across a block's edge", x(511) + "\r\nnext", x(511) + "\nnext"},
+	    {"CR LF starting a block", x(512) + "\r\nnext", x(512) + "\nnext"},
+	    {"a lone CR at a block's end", x(511) + "\rnext", x(511) + "\rnext"},
+	    {"Ctrl-Z at a block's edge", x(511) + "\x1a" + "after", x(511)},
+	    {"Ctrl-Z starting a block", x(512) + "\x1a" + "after", x(512)},
 	    {"no line end at the end", "3", "3"},
 	    {"empty", "", ""},
 	};
@@ -167,6 +302,8 @@ TEST(Input, GivesBackWhatItReadAhead)
 	     "rest",
 	     3, false, 3},
 	    {"at the end", "1", 2, false, 1},
+	    {"a CR LF given back across a block's edge", x(510) + "3\r\nrest", 512, true, 511},
+	    {"after a line across a block's edge", x(511) + "\r\nrest", 512, false, 513},
 	};
 	for (auto &r : rows)
 		for (unsigned readmax : {1u, 2u, 512u}) {
@@ -191,7 +328,7 @@ batch()
 {
 	std::string s;
 	for (int n = -300; n < 300; n++)
-		s += host("Vividw -g 3 -r CIRB%04d\r\n", n);
+		s += host("Vividw -g 3 -r CIRB%04d\r\n", n).bytes;
 	return s + "DTA";
 }
 
@@ -225,14 +362,16 @@ TEST(Write, EveryFaultMakesTheCloseFail)
 		blocks = fakedos::world().writes.size();
 	}
 	ASSERT_GT(blocks, 2U);
-	for (int fault = 0; fault < 2; fault++)
+	const char *const faults[] = {"a short write", "a failed write", "a write lost after DOS took it"};
+	for (int fault = 0; fault < 3; fault++)
 		for (std::size_t k = 0; k < blocks; k++) {
 			auto &w = reset();
-			(fault == 0 ? w.shortwrite : w.failwrite) = static_cast<int>(k);
+			(fault == 0   ? w.shortwrite
+			 : fault == 1 ? w.failwrite
+			              : w.lostwrite) = static_cast<int>(k);
 			dosrt::File *f = dosrt::open("RUN.BAT", "wb");
 			put(f, "%s", want.c_str());
-			EXPECT_EQ(dosrt::close(f), DOSRT_EOF)
-			    << (fault == 0 ? "a short write" : "a failed write") << " at block " << k;
+			EXPECT_EQ(dosrt::close(f), DOSRT_EOF) << faults[fault] << " at block " << k;
 		}
 	auto &w = reset();
 	w.failclose = true;

@@ -1,7 +1,10 @@
-// Fuzz target for the DOS runtime's formatter: the bytes become a run of
-// literal text and conversions of the kinds the runtime formats (%s, %d,
-// the 0 flag, widths), each with its argument, and every piece must come
-// out as the host's snprintf writes it.
+// Fuzz target for the DOS runtime's formatter: the bytes become formats of
+// the subset the runtime has, literal text with %% in it around one
+// conversion of %s or %d with its flags (- and 0) and a width of up to
+// three digits, each with its argument.  Every one must come out as the
+// host's snprintf writes it, with the count it returns.  Then a conversion
+// the runtime lacks is appended, and the rest of the format must follow as
+// it stands.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,52 +14,86 @@
 #include "../../platform/dos/rt.h"
 #include "../dos/fakesys.h"
 
-// The formats come from tables and from the fuzzer's bytes: the point is
-// to hand the runtime and the host the same format, whatever it is.
+// The formats come from the fuzzer's bytes: the point is to hand the
+// runtime and the host the same format, whatever it is.
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 #pragma GCC diagnostic ignored "-Wformat-security"
+
+namespace
+{
+
+struct Input {
+	const std::uint8_t *data;
+	std::size_t size, at = 0;
+	unsigned take() { return at < size ? data[at++] : 0; }
+};
+
+// Literal text: any byte but NUL, a % doubled.
+std::string
+literal(Input &in)
+{
+	std::string text;
+	for (unsigned n = in.take() % 8; n != 0; n--) {
+		char c = static_cast<char>(in.take());
+		text += c == '\0' ? std::string("x") : c == '%' ? std::string("%%") : std::string(1, c);
+	}
+	return text;
+}
+
+void
+check(const std::string &fmt, const char *want, int wantcount, const std::string &got, int count)
+{
+	if (got != want || count != wantcount) {
+		std::fprintf(stderr, "format \"%s\": host \"%s\" (%d), DOS runtime \"%s\" (%d)\n",
+		             fmt.c_str(), want, wantcount, got.c_str(), count);
+		std::abort();
+	}
+}
+
+} // namespace
 
 extern "C" int
 LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-	std::size_t at = 0;
-	auto take = [&]() -> unsigned { return at < size ? data[at++] : 0; };
-	while (at < size) {
-		unsigned kind = take() % 4;
-		char fmt[16];
-		char want[512];
-		std::string got;
-		if (kind == 0) {
-			// Literal text, no per cent sign.
-			std::string text;
-			for (unsigned n = take() % 16; n != 0; n--) {
-				char c = static_cast<char>(take());
-				text += c == '%' || c == '\0' ? 'x' : c;
-			}
-			std::snprintf(want, sizeof want, "%s", text.c_str());
-			got = fakedos::formatted(text.c_str(), 0);
-		} else if (kind == 1) {
-			std::string s;
-			for (unsigned n = take() % 24; n != 0; n--) {
-				char c = static_cast<char>(take());
-				s += c == '\0' ? ' ' : c;
-			}
-			std::snprintf(fmt, sizeof fmt, "%%%us", take() % 40);
-			std::snprintf(want, sizeof want, fmt, s.c_str());
-			got = fakedos::formatted(fmt, s.c_str());
-		} else {
-			std::uint32_t u = take() | take() << 8 | take() << 16 | take() << 24;
-			int v;
-			std::memcpy(&v, &u, sizeof v);
-			std::snprintf(fmt, sizeof fmt, kind == 2 ? "%%0%ud" : "%%%ud", take() % 40);
-			std::snprintf(want, sizeof want, fmt, v);
-			got = fakedos::formatted(fmt, v);
+	Input in{data, size};
+	while (in.at < size) {
+		const char *const flags[] = {"", "-", "0", "-0", "0-", "00", "--"};
+		std::string conv = std::string("%") + flags[in.take() % 7];
+		unsigned digits = in.take() % 4;
+		unsigned width = in.take() | in.take() << 8;
+		if (digits != 0)
+			conv += std::to_string(width % (digits == 1 ? 10 : digits == 2 ? 100 : 1000));
+		bool str = in.take() % 2 == 0;
+		conv += str ? "s" : "d";
+		std::string fmt = literal(in) + conv + literal(in);
+
+		std::string s;
+		for (unsigned n = in.take() % 24; n != 0; n--) {
+			char c = static_cast<char>(in.take());
+			s += c == '\0' ? ' ' : c;
 		}
-		if (got != want) {
-			std::fprintf(stderr, "format \"%s\": host \"%s\", DOS runtime \"%s\"\n", fmt, want,
-			             got.c_str());
-			std::abort();
-		}
+		std::uint32_t u = in.take() | in.take() << 8 | in.take() << 16 | in.take() << 24;
+		int v;
+		std::memcpy(&v, &u, sizeof v);
+
+		static char want[4096];
+		int wantcount = str ? std::snprintf(want, sizeof want, fmt.c_str(), s.c_str())
+		                    : std::snprintf(want, sizeof want, fmt.c_str(), v);
+		int count = -1;
+		std::string got = str ? fakedos::formatted(&count, fmt.c_str(), s.c_str())
+		                      : fakedos::formatted(&count, fmt.c_str(), v);
+		check(fmt, want, wantcount, got, count);
+
+		// A conversion the runtime lacks: what came before is formatted,
+		// the rest written as it stands.
+		// A lone % can only end a format.
+		const char *const lacking[] = {"%x", "%5.2f", "%ld", "%+d", "% d", "%1234d", "%c", "%"};
+		unsigned which = in.take() % 8;
+		std::string rest = lacking[which] + (which == 7 ? std::string() : literal(in) + conv);
+		std::string whole = std::string(want) + rest;
+		got = str ? fakedos::formatted(&count, (fmt + rest).c_str(), s.c_str())
+		          : fakedos::formatted(&count, (fmt + rest).c_str(), v);
+		check(fmt + rest, whole.c_str(), static_cast<int>(whole.size()), got, count);
 	}
 	return 0;
 }
