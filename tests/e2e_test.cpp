@@ -3,8 +3,10 @@
 // exit status with what a user of the batch file relies on, byte for byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <ostream>
 #include <string>
@@ -125,13 +127,16 @@ closedinput()
 	return h;
 }
 
-// Writes past the first bytes fail, as on a full disk.
+// Writes past the first bytes fail, as on a full disk; in DOSBox it is a
+// full disk, whose size goes in whole KiB.
+constexpr std::size_t kDisk = 16384;
+
 fwtest::How
-limited(long long bytes)
+limited(std::size_t bytes)
 {
 	fwtest::How h;
-	h.fsize = bytes;
-	h.big = bytes > 1000;
+	h.fsize = static_cast<long long>(bytes);
+	h.big = true;
 	return h;
 }
 
@@ -312,13 +317,13 @@ const Case kCases[] = {
     // Opens, takes the buffered lines, and fails only when they are written out.
     {"CloseFails", typical("/dev/full", "1\n3\n"), "", "", 255, kDialogue, "dev-full"},
 
-    // Write errors show only in the status; the file keeps what reached it.
-    // With the first 50 bytes allowed, the one write, at the close, fails.
-    {"WriteFailsAtClose", typical("RUN.BAT", "1\n3\n"), "RUN.BAT", kTypicalBatch.substr(0, 50), 255,
-     kDialogue, "fsize", limited(50)},
+    // Write errors show only in the status; the file keeps what reached it,
+    // the 16 KiB that fit.  A batch of 17.5 KB is written in whole blocks
+    // of 4 KiB up to the last, at the close, which fails.
+    {"WriteFailsAtClose", typical("RUN.BAT", "1\n700\n"), "RUN.BAT",
+     batch(kTrace, "CIRB", 1, 700, kFinal).substr(0, kDisk), 255, kDialogue, "fsize", limited(kDisk)},
     {"WriteFailsPartWay", typical("RUN.BAT", "-32768\n32767\n"), "RUN.BAT",
-     batch(kTrace, "CIRB", -32768, 32767, kFinal).substr(0, 100000), 255, kDialogue, "fsize",
-     limited(100000)},
+     batch(kTrace, "CIRB", -32768, 32767, kFinal).substr(0, kDisk), 255, kDialogue, "fsize", limited(kDisk)},
 
     // Targets that refuse even root: a read-only file system, a read-only file.
     {"ReadOnlyFileSystem", typical("RO/RUN.BAT", "1\n3\n"), "", "", 1, kNoOpen, "shell mount-ns",
@@ -364,14 +369,6 @@ upto(int i)
 }
 
 // A user at the keyboard: each answer typed only once its prompt shows.
-// Skips a test that needs what the tier lacks.
-#define NEEDS(features)                                                                                      \
-	do {                                                                                                 \
-		std::string lacking_ = fwtest::tier.lacks(features);                                         \
-		if (!lacking_.empty())                                                                       \
-			GTEST_SKIP() << lacking_;                                                            \
-	} while (0)
-
 TEST(Console, EachPromptShowsBeforeItsAnswer)
 {
 	NEEDS("pipes");
@@ -424,7 +421,7 @@ TEST(Console, LeftoverInputStaysInPlace)
 {
 	NEEDS("shared-stdin");
 	Scratch s;
-	std::vector<std::string> cmd = {"sh", "-c", "\"$@\" >/dev/null; cat", "sh"};
+	std::vector<std::string> cmd = fwtest::tier.rest;
 	for (auto &w : fwtest::tier.command())
 		cmd.push_back(w);
 	fwtest::Outcome o =
@@ -450,6 +447,99 @@ TEST(Console, ReaderGoneBeforeTheEnd)
 	ASSERT_TRUE(fwtest::bounded(o));
 	EXPECT_EQ(o.status, 0);
 	EXPECT_TRUE(fwtest::samefiles({{"RUN.BAT", kTypicalBatch}}, s.files()));
+}
+
+// DOS runs one program after another in the same memory.  These cases run
+// several in one DOSBox session, from a batch in the run's directory, C:.
+// The batch's own lines say how each run ended, since IF ERRORLEVEL is all
+// a DOS batch has.
+void
+dossession(const Scratch &s, const std::string &lines)
+{
+	fs::copy_file(fwtest::tier.program, s.work() / "FRAMEWRI.COM");
+	fs::copy_file(fs::path(fwtest::tier.standins) / ("LAUNCH" + fwtest::tier.exe),
+	              s.work() / "LAUNCH.COM");
+	std::string bat;
+	for (char c : lines)
+		bat += c == '\n' ? std::string("\r\n") : std::string(1, c);
+	std::ofstream(s.work() / "T.BAT", std::ios::binary) << bat;
+	std::vector<std::string> cmd = fwtest::tier.wrap;
+	cmd.insert(cmd.end(), {"--shell", "CALL T.BAT"});
+	ASSERT_TRUE(fwtest::bounded(s.exec(cmd, "")));
+}
+
+std::string
+dosfile(const Scratch &s, const std::string &name)
+{
+	fs::path p = s.work() / name;
+	return fs::exists(p) ? fwtest::readfile(p) : "(no " + name + ")";
+}
+
+// What one run leaves in memory, the next must not see: its BSS is zeroed
+// anew.  The second run's input is empty, so its name is too.
+TEST(DosSession, NothingOfARunReachesTheNext)
+{
+	NEEDS("dos-session");
+	Scratch s;
+	std::ofstream(s.work() / "FULL.TXT", std::ios::binary)
+	    << fwtest::console(typical("RUN.BAT", "1\n3\n"));
+	std::ofstream(s.work() / "EMPTY.TXT", std::ios::binary) << "";
+	dossession(s, "FRAMEWRI.COM <FULL.TXT >FIRST.TXT\n"
+	              "FRAMEWRI.COM <EMPTY.TXT >SECOND.TXT\n");
+	EXPECT_TRUE(
+	    fwtest::same("the first run's console", fwtest::console(kDialogue), dosfile(s, "FIRST.TXT")));
+	EXPECT_TRUE(
+	    fwtest::same("the second run's console", fwtest::console(kNoOpen), dosfile(s, "SECOND.TXT")));
+	EXPECT_TRUE(fwtest::same("RUN.BAT", kTypicalBatch, dosfile(s, "RUN.BAT")));
+}
+
+// Given less memory than it needs, the program says so and ends with DOS's
+// status for it, 8, having written nothing, not even past its memory
+// block: DOS's memory, as MEM shows it, is the same after every run.
+TEST(DosSession, TooLittleMemoryIsStatusEight)
+{
+	NEEDS("dos-session");
+	Scratch s;
+	const int kib[] = {8, 10, 12, 13, 14, 15, 16, 20, 32, 48, 64, 80};
+	std::string lines = "MEM >M0.TXT\n";
+	for (int k : kib) {
+		std::string n = std::to_string(k);
+		std::ofstream(s.work() / ("IN" + n + ".TXT"), std::ios::binary)
+		    << fwtest::console(typical("B" + n + ".BAT", "1\n3\n"));
+		lines += "LAUNCH -m " + n + " FRAMEWRI.COM <IN" + n + ".TXT >OUT" + n + ".TXT\n";
+		// A redirection is opened even where its IF fails, so each
+		// outcome has a label of its own.
+		lines += "IF ERRORLEVEL 9 GOTO X" + n + "\nIF ERRORLEVEL 8 GOTO E" + n +
+		         "\nIF ERRORLEVEL 1 GOTO X" + n + "\nECHO 0 >S" + n + ".TXT\nGOTO M" + n + "\n:E" +
+		         n + "\nECHO 8 >S" + n + ".TXT\nGOTO M" + n + "\n:X" + n + "\nECHO other >S" + n +
+		         ".TXT\n:M" + n + "\nMEM >M" + n + ".TXT\n";
+	}
+	dossession(s, lines);
+	std::string mem = dosfile(s, "M0.TXT");
+	int most8 = 0, least0 = 1000;
+	for (int k : kib) {
+		SCOPED_TRACE(std::to_string(k) + " KiB free");
+		std::string n = std::to_string(k);
+		std::string status = dosfile(s, "S" + n + ".TXT").substr(0, 1);
+		std::string out = dosfile(s, "OUT" + n + ".TXT");
+		if (status == "8") {
+			most8 = std::max(most8, k);
+			EXPECT_TRUE(fwtest::same("console", "Not enough memory\r\n", out));
+			EXPECT_FALSE(fs::exists(s.work() / ("B" + n + ".BAT")))
+			    << "a batch written in too little memory";
+		} else {
+			ASSERT_EQ(status, "0")
+			    << "the status was neither 0 nor 8; console: " << fwtest::visible(out);
+			least0 = std::min(least0, k);
+			EXPECT_TRUE(fwtest::same("console", fwtest::console(kDialogue), out));
+			EXPECT_TRUE(
+			    fwtest::same("B" + n + ".BAT", kTypicalBatch, dosfile(s, "B" + n + ".BAT")));
+		}
+		EXPECT_TRUE(fwtest::same("MEM after the run", mem, dosfile(s, "M" + n + ".TXT")));
+	}
+	EXPECT_GT(most8, 0) << "no run had too little memory: the sizes prove nothing";
+	EXPECT_LT(least0, 1000) << "no run had enough memory";
+	EXPECT_LT(most8, least0) << "more memory gave status 8 where less gave 0";
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 //
 //   --tier=NAME            the name used in skip messages
 //   --wrap=WORD            a word before the program (repeat for more)
+//   --rest=WORD            a word of what runs the program and then the next
+//                          reader of its input (repeat; default: sh -c)
 //   --offers=F,F,...       what the platform is like (see kFeatures in run.cpp)
 //   --deadline=S           seconds a run may take; --long-deadline=S for the
 //                          cases that write the whole range
@@ -47,6 +49,7 @@ main(int argc, char **argv)
 	fwtest::Tier &t = fwtest::tier;
 	t.scratch = std::filesystem::temp_directory_path() / "framewright-tests";
 	int i = 1;
+	bool ownrest = false;
 	for (; i < argc && std::string(argv[i]).rfind("--", 0) == 0; i++) {
 		std::string opt = argv[i];
 		const char *v;
@@ -56,7 +59,12 @@ main(int argc, char **argv)
 			t.name = v;
 		else if ((v = value(opt, "wrap")))
 			t.wrap.emplace_back(v);
-		else if ((v = value(opt, "offers"))) {
+		else if ((v = value(opt, "rest"))) {
+			if (!ownrest)
+				t.rest.clear();
+			ownrest = true;
+			t.rest.emplace_back(v);
+		} else if ((v = value(opt, "offers"))) {
 			std::istringstream s(v);
 			std::string f;
 			while (std::getline(s, f, ','))

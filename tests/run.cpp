@@ -39,11 +39,12 @@ const std::map<std::string, std::string> kFeatures = {
     {"dev-full", "/dev/full, Linux's device that opens and refuses every write"},
     {"dev-stdout", "/dev/stdout as a file name that the program itself opens"},
     {"mount-ns", "a mount namespace that the program's file opens see"},
-    {"fsize", "a file size limit that the program's own writes meet (RLIMIT_FSIZE)"},
+    {"fsize", "a file size limit that the program's own writes meet (RLIMIT_FSIZE, or a full disk)"},
     {"closed-stdin", "standard input closed as a descriptor"},
     {"pipes", "a live pipe to the program, answered prompt by prompt"},
     {"shell", "a POSIX shell around the program, to prepare a run"},
     {"shared-stdin", "standard input shared with what runs after the program"},
+    {"dos-session", "a DOS session that runs several programs in one memory"},
     {"dos-names", "DOS file names: 8.3 and upper case"},
     {"write-protected", "a write-protected drive, R:"},
 };
@@ -239,7 +240,10 @@ spawn(std::vector<std::string> words, const fs::path &dir, int in, int out, long
 		} else {
 			std::signal(SIGXFSZ, SIG_DFL);
 		}
-		rlimit r{limit, limit};
+		// The case's limit is the soft one: a wrapper may lift it for
+		// itself and give it to the program in its own terms, as
+		// dosbox-run makes it the size of the disk.
+		rlimit r{limit, cap};
 		if (setrlimit(RLIMIT_FSIZE, &r) != 0)
 			_exit(126);
 		execvp(argv[0], argv.data());

@@ -29,6 +29,10 @@ struct Tier {
 	std::string standins;          // the folder of the stand-in programs built for this tier
 	std::string exe;               // their file name suffix there: "" or ".exe"
 	std::vector<std::string> argv; // the driver's own options, to start it again
+	// Words before command() that run it with its output discarded and
+	// then hand what it left of the input to the next reader, whose
+	// output is the run's.
+	std::vector<std::string> rest = {"sh", "-c", "\"$@\" >/dev/null; cat", "sh"};
 
 	// wrap + program: how a run starts the program under test.
 	std::vector<std::string> command() const;
@@ -138,6 +142,14 @@ private:
 };
 
 std::string readfile(const std::filesystem::path &p);
+
+// Skips a test that needs what the tier lacks.
+#define NEEDS(features)                                                                                      \
+	do {                                                                                                 \
+		std::string lacking_ = fwtest::tier.lacks(features);                                         \
+		if (!lacking_.empty())                                                                       \
+			GTEST_SKIP() << lacking_;                                                            \
+	} while (0)
 
 // Whether the runner let the run end by itself: failing, why it stopped it.
 testing::AssertionResult bounded(const Outcome &o);
