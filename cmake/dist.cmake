@@ -9,7 +9,7 @@ set(work ${DIST}/.cpack)
 foreach(build IN LISTS BUILDS)
 	execute_process(COMMAND ${CPACK} --config ${build}/CPackConfig.cmake -B ${work}
 		OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
-	file(GLOB made ${work}/*.deb ${work}/*.tar.gz ${work}/*.zip)
+	file(GLOB made ${work}/*.deb ${work}/*.tar.gz ${work}/*.zip ${work}/*.ZIP)
 	file(COPY ${made} DESTINATION ${DIST})
 	file(REMOVE_RECURSE ${work})
 endforeach()

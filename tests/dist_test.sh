@@ -4,7 +4,7 @@
 #   dist_test.sh install  BUILD_DIR
 #   dist_test.sh packages BUILD_DIR VERSION     the .tar.gz and the .deb
 #   dist_test.sh zip      BUILD_DIR VERSION     the Windows .zip, run under wine
-#   dist_test.sh dos-zip  BUILD_DIR VERSION DOSBOX-RUN   the DOS .zip, run in DOSBox
+#   dist_test.sh dos-zip  BUILD_DIR VERSION DOSBOX-RUN   FRAMEWRI.ZIP, run in DOSBox
 #   dist_test.sh man      PAGE
 set -euo pipefail
 
@@ -34,18 +34,6 @@ session() {
 		fail "$* ended with status $?"
 	printf 'Vividw -g 3 -r AB-001\r\nVividw -g 3 -r AB0000\r\nVividw -g 3 -r AB0001\r\nDTA' |
 		cmp - "$dir/RUN.BAT" || fail "$* wrote the wrong batch"
-}
-
-# Packs BUILD_DIR's zip, framewright-VERSION-KIND.zip, checks that it holds
-# just the given files in a folder of its own, and unpacks it; $top names
-# that folder.
-unzipped() {
-	local build=$1 version=$2 kind=$3
-	shift 3
-	cpack --config "$build/CPackConfig.cmake" -B "$scratch/out" >/dev/null
-	top=framewright-$version-$kind
-	cmake -E tar tf "$scratch/out/$top.zip" | same "the $kind .zip" "${@/#/$top/}"
-	(cd "$scratch" && cmake -E tar xf "$scratch/out/$top.zip")
 }
 
 case $1 in
@@ -83,18 +71,39 @@ packages)
 	session "$scratch/$top/bin/framewright"
 	;;
 zip)
-	unzipped "$2" "$3" win64 LICENSE README.md framewright.exe
+	cpack --config "$2/CPackConfig.cmake" -B "$scratch/out" >/dev/null
+	top=framewright-$3-win64
+	cmake -E tar tf "$scratch/out/$top.zip" | same "the Windows .zip" "$top/LICENSE" "$top/README.md" "$top/framewright.exe"
+	(cd "$scratch" && cmake -E tar xf "$scratch/out/$top.zip")
 	# Alone in its folder, so it must run with no DLL beside it.
 	session wine "$scratch/$top/framewright.exe"
 	;;
 dos-zip)
-	unzipped "$2" "$3" dos FRAMEWRI.COM LICENSE.TXT README.TXT
-	for txt in README.TXT LICENSE.TXT; do
+	# A FreeDOS package, unpacked where it is: no folder of its own.
+	cpack --config "$2/CPackConfig.cmake" -B "$scratch/out" >/dev/null
+	zip=$scratch/out/FRAMEWRI.ZIP
+	cmake -E tar tf "$zip" | same "FRAMEWRI.ZIP" APPINFO/ APPINFO/FRAMEWRI.LSM BIN/ BIN/FRAMEWRI.COM \
+		DOC/ DOC/FRAMEWRI/ DOC/FRAMEWRI/README.TXT DOC/FRAMEWRI/LICENSE.TXT
+	python3 -c 'import sys, zipfile
+bad = [i.filename for i in zipfile.ZipFile(sys.argv[1]).infolist() if i.file_size and i.compress_type != 8]
+sys.exit("stored, not deflated: " + " ".join(bad) if bad else 0)' "$zip" || fail "FRAMEWRI.ZIP is not deflated"
+	mkdir "$scratch/pkg"
+	(cd "$scratch/pkg" && cmake -E tar xf "$zip")
+	for txt in APPINFO/FRAMEWRI.LSM DOC/FRAMEWRI/README.TXT DOC/FRAMEWRI/LICENSE.TXT; do
 		# DOS text: CR LF line ends, printable ASCII.
-		! LC_ALL=C grep -q $'[^\r]$' "$scratch/$top/$txt" || fail "$txt has a line without CR LF"
-		! LC_ALL=C grep -q $'[^ -~\r]' "$scratch/$top/$txt" || fail "$txt holds a byte DOS may not show"
+		! LC_ALL=C grep -q $'[^\r]$' "$scratch/pkg/$txt" || fail "$txt has a line without CR LF"
+		! LC_ALL=C grep -q $'[^ -~\r]' "$scratch/pkg/$txt" || fail "$txt holds a byte DOS may not show"
 	done
-	session "$4" "$scratch/$top/FRAMEWRI.COM"
+	lsm=$(tr -d '\r' <"$scratch/pkg/APPINFO/FRAMEWRI.LSM")
+	[ "$(head -1 <<<"$lsm")" = Begin3 ] && [ "$(tail -1 <<<"$lsm")" = End ] || fail "the LSM is not Begin3 ... End"
+	field() { sed -n "s/^$1: *//p" <<<"$lsm"; }
+	for f in Title Description Keywords Author Maintained-by Copying-policy; do
+		[ -n "$(field "$f")" ] || fail "the LSM has no $f"
+	done
+	[ "$(field Version)" = "$3" ] || fail "the LSM's version is $(field Version), not $3"
+	[[ "$(field Entered-date)" =~ ^[0-9]{4}-[0-9]{2}-[0-9]{2}$ ]] || fail "the LSM's date: $(field Entered-date)"
+	[ "$(field Platforms)" = DOS ] || fail "the LSM's platforms: $(field Platforms)"
+	session "$4" "$scratch/pkg/BIN/FRAMEWRI.COM"
 	;;
 man)
 	# groff prints its warnings but still succeeds; any output fails here.

@@ -34,7 +34,7 @@ for f in "$one"/*; do
 	cmp "$f" "$two/$(basename "$f")" || fail "$(basename "$f") differs between the two builds"
 done
 (cd "$one" && sha256sum -c SHA256SUMS) || fail "SHA256SUMS does not check"
-for kind in '*.deb' '*.tar.gz' '*win64.zip'; do
+for kind in '*.deb' '*.tar.gz' '*win64.zip' FRAMEWRI.ZIP; do
 	compgen -G "$one/$kind" >/dev/null || fail "no $kind in the release"
 done
 lintian --fail-on error,warning --info "$one"/*.deb || fail "lintian"
