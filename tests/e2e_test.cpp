@@ -314,6 +314,8 @@ const Case kCases[] = {
      stdoutto("RUN.BAT")},
     {"BatchToDevStdout", typical("/dev/stdout", "1\n3\n"), "", "", 0, kDialogue, "dev-stdout", fwtest::How(),
      kTypicalBatch},
+    // A device takes the batch and leaves no file.
+    {"NulTakesTheBatch", typical("NUL", "1\n3\n"), "", "", 0, kDialogue, "nul-device"},
     // Opens, takes the buffered lines, and fails only when they are written out.
     {"CloseFails", typical("/dev/full", "1\n3\n"), "", "", 255, kDialogue, "dev-full"},
 

@@ -36,6 +36,7 @@ const std::map<std::string, std::string> kFeatures = {
     {"crlf-console", "a console that ends lines with CR LF"},
     {"ctrlz-eof", "Ctrl-Z ending console input, as on DOS and Windows"},
     {"ctrlz-byte", "Ctrl-Z read as a byte like any other"},
+    {"nul-device", "NUL as a device that takes every write and leaves no file"},
     {"dev-full", "/dev/full, Linux's device that opens and refuses every write"},
     {"dev-stdout", "/dev/stdout as a file name that the program itself opens"},
     {"mount-ns", "a mount namespace that the program's file opens see"},
