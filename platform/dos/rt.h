@@ -21,6 +21,7 @@ struct File {
 	int back;                       // the byte ungetc gave back, or -1
 	unsigned char backlen, lastlen; // how many input bytes that byte stood for, and the last one read
 	unsigned long end;              // where the writes have taken the file
+	unsigned long drained;          // bytes put and then drained, written or not
 };
 
 enum : unsigned char {

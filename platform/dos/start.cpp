@@ -1,8 +1,6 @@
 // What a DOS program needs around main: the start-up code, the formatted
-// output calls, the exit, and the few functions a compiler may call on its
-// own.
+// output calls and the exit.
 #include <cstdio>
-#include <cstring>
 
 #include "sys.h"
 
@@ -105,25 +103,5 @@ fw_exit(int status)
 {
 	::dosrt::finish();
 	::dosrt::sys::exit(status);
-}
-
-// The string instructions do a copy or a search in one instruction each,
-// which in DOSBox, as on a 386, beats a loop of compiled code by far.  DS
-// and ES both address the program's one segment.
-void *
-memcpy(void *d, const void *s, std::size_t n)
-{
-	void *r = d;
-	asm volatile("rep movsb" : "+D"(d), "+S"(s), "+c"(n) : : "memory");
-	return r;
-}
-
-std::size_t
-strlen(const char *s)
-{
-	const char *p = s;
-	std::size_t left = ~std::size_t{0};
-	asm volatile("repne scasb" : "+D"(p), "+c"(left) : "a"(0) : "memory", "cc");
-	return ~left - 1;
 }
 }

@@ -7,8 +7,6 @@
 #include "rt.h"
 #include "sys.h"
 
-#include <cstring>
-
 namespace dosrt
 {
 
@@ -29,19 +27,47 @@ unsigned char inbuf[512];
 unsigned char outbuf[256];
 unsigned char filebuf[4096];
 
-// Writes out what f holds.  DOS reports a full disk as a short write,
-// which is as final as an error.
+// Hands n bytes to DOS; false, with the stream marked, where it took
+// fewer.  DOS reports a full disk as a short write, which is as final as
+// an error.
+bool
+hand(File *f, const unsigned char *p, unsigned n)
+{
+	int k = sys::write(f->handle, p, n);
+	if (k < 0 || static_cast<unsigned>(k) != n) {
+		f->flags |= kError;
+		return false;
+	}
+	f->end += n;
+	return true;
+}
+
+// Writes out what f holds.  A text stream holds \n as it was put and gets
+// its CR LF here, a line's worth at a time, so that the formatter puts
+// the same bytes into every stream.
 void
 drain(File *f)
 {
-	if (f->pos != 0 && !is(f, kError)) {
-		int n = sys::write(f->handle, f->buf, f->pos);
-		if (n < 0 || static_cast<unsigned>(n) != f->pos)
-			f->flags |= kError;
-		else
-			f->end += f->pos;
-	}
+	unsigned n = f->pos;
 	f->pos = 0;
+	f->drained += n;
+	if (n == 0 || is(f, kError))
+		return;
+	if (!is(f, kText)) {
+		hand(f, f->buf, n);
+		return;
+	}
+	unsigned char line[130];
+	unsigned k = 0;
+	for (unsigned i = 0; i < n; i++) {
+		if (f->buf[i] == '\n')
+			line[k++] = '\r';
+		line[k++] = f->buf[i];
+		if ((k >= 128 || i + 1 == n) && !hand(f, line, k))
+			return;
+		if (k >= 128)
+			k = 0;
+	}
 }
 
 // Fills f's buffer; false at the end of the input.  Console output is
@@ -61,35 +87,60 @@ fill(File *f)
 	return true;
 }
 
+// The string instructions, inlined where the runtime copies and measures:
+// in DOSBox, as on a 386, one of them does in a cycle a byte what a call
+// and a loop of compiled code do in ten.  DS and ES both address the
+// program's one segment.
 inline void
-put(File *f, char c)
+copy(File *f, const char *s, unsigned n)
 {
-	if (f->pos == f->size)
-		drain(f);
-	f->buf[f->pos++] = static_cast<unsigned char>(c);
+	unsigned char *d = f->buf + f->pos;
+	decltype(sizeof 0) k = n;
+	asm volatile("rep movsb" : "+D"(d), "+S"(s), "+c"(k) : : "memory");
+	f->pos += n;
 }
 
-// Puts n bytes of s, a block at a time where the stream is binary: the
-// formatter's inner loop, some 26 bytes a frame line.
-void
-putrun(File *f, const char *s, unsigned n)
+inline unsigned
+length(const char *s)
 {
-	if (is(f, kText)) {
-		for (; n != 0; n--, s++) {
-			if (*s == '\n')
-				put(f, '\r');
-			put(f, *s);
-		}
-		return;
-	}
+	auto left = ~decltype(sizeof 0){0};
+	asm volatile("repne scasb" : "+D"(s), "+c"(left) : "a"(0) : "memory", "cc");
+	return static_cast<unsigned>(~left - 1);
+}
+
+// Puts n bytes of s where they do not fit at once: a block at a time.
+__attribute__((noinline)) void
+putslow(File *f, const char *s, unsigned n)
+{
 	while (n != 0) {
 		if (f->pos == f->size)
 			drain(f);
 		unsigned k = f->size - f->pos < n ? f->size - f->pos : n;
-		std::memcpy(f->buf + f->pos, s, k);
-		f->pos += k;
+		copy(f, s, k);
 		s += k;
 		n -= k;
+	}
+}
+
+// Puts n bytes of s: the formatter's inner step, three a frame line.  Where
+// the buffer has the room, they go in with one copy.
+inline void
+putrun(File *f, const char *s, unsigned n)
+{
+	if (n <= f->size - f->pos)
+		copy(f, s, n);
+	else
+		putslow(f, s, n);
+}
+
+// n copies of c.
+__attribute__((noinline)) void
+pad(File *f, char c, unsigned n)
+{
+	for (; n != 0; n--) {
+		if (f->pos == f->size)
+			drain(f);
+		f->buf[f->pos++] = static_cast<unsigned char>(c);
 	}
 }
 
@@ -103,7 +154,7 @@ setup(File *f, int handle, unsigned char flags, unsigned char *buf, unsigned siz
 	f->pos = f->len = 0;
 	f->back = -1;
 	f->backlen = f->lastlen = 0;
-	f->end = 0;
+	f->end = f->drained = 0;
 }
 
 } // namespace
@@ -244,22 +295,26 @@ seek(File *f, long offset, int whence)
 namespace
 {
 
-// A conversion: its flags, its width and its letter.
+// A conversion's flags and width.
 struct Conv {
+	unsigned width;
 	bool left; // the - flag: padded on the right
 	bool zero; // the 0 flag: a number padded with zeros after its sign
-	unsigned width;
-	char letter;
 };
 
-// Parses a conversion, p just past its %, into c; returns where the format
-// goes on, or nullptr for a conversion the runtime does not have.
-const char *
+// The value of a decimal digit, or 10 and more for any other character.
+inline unsigned
+digit(char c)
+{
+	return static_cast<unsigned>(c - '0');
+}
+
+// Parses a conversion's flags and width, p just past its %, into c;
+// returns where its letter is.  The width's three digits are taken one by
+// one, without a loop.
+inline const char *
 parse(const char *p, Conv &c)
 {
-	c = Conv{false, false, 0, '%'};
-	if (*p == '%')
-		return p + 1;
 	for (;; p++) {
 		if (*p == '-')
 			c.left = true;
@@ -268,83 +323,138 @@ parse(const char *p, Conv &c)
 		else
 			break;
 	}
-	for (int i = 0; i < 3 && *p >= '0' && *p <= '9'; i++)
-		c.width = c.width * 10 + static_cast<unsigned>(*p++ - '0');
-	if (*p != 's' && *p != 'd')
-		return nullptr;
-	c.letter = *p;
-	return p + 1;
+	unsigned d;
+	if ((d = digit(*p)) < 10) {
+		c.width = d;
+		if ((d = digit(*++p)) < 10) {
+			c.width = c.width * 10 + d;
+			if ((d = digit(*++p)) < 10) {
+				c.width = c.width * 10 + d;
+				p++;
+			}
+		}
+	}
+	return p;
 }
 
-// Puts n bytes of s, after a minus sign if minus, in a field of c's width;
-// returns the characters put.
-unsigned
-field(File *f, const Conv &c, bool minus, const char *s, unsigned n)
+// Puts n bytes of s in a field of c's width, wider than n; zero-padded
+// after a leading minus sign if zeros.  Out of the formatter's own path,
+// since few conversions pad.
+__attribute__((noinline)) void
+field(File *f, Conv c, bool zeros, const char *s, unsigned n)
 {
-	unsigned used = n + (minus ? 1 : 0);
-	unsigned pad = c.width > used ? c.width - used : 0;
-	char fill = c.zero && !c.left && c.letter == 'd' ? '0' : ' ';
-	for (unsigned i = 0; fill == ' ' && !c.left && i < pad; i++)
-		put(f, ' ');
-	if (minus)
-		put(f, '-');
-	for (unsigned i = 0; fill == '0' && i < pad; i++)
-		put(f, '0');
+	unsigned wide = c.width - n;
+	if (zeros && *s == '-') {
+		pad(f, '-', 1);
+		s++;
+		n--;
+	}
+	if (!c.left)
+		pad(f, zeros ? '0' : ' ', wide);
 	putrun(f, s, n);
-	for (unsigned i = 0; c.left && i < pad; i++)
-		put(f, ' ');
-	return used + pad;
+	if (c.left)
+		pad(f, ' ', wide);
 }
 
 // The decimal digits of u, written backwards from end; returns the first.
-char *
+// The divisor is hidden from the compiler, which would otherwise multiply
+// by its reciprocal, some fifteen instructions a digit where one div
+// gives both the quotient and the remainder.
+inline char *
 decimal(unsigned u, char *end)
 {
-	do
-		*--end = static_cast<char>('0' + u % 10);
-	while ((u /= 10) != 0);
+	unsigned ten = 10;
+	asm("" : "+r"(ten));
+	do {
+		*--end = static_cast<char>('0' + u % ten);
+		u /= ten;
+	} while (u != 0);
 	return end;
+}
+
+// The decimal form of v, written backwards from end; returns its start.
+inline const char *
+number(int v, char *end)
+{
+	char *d = decimal(v < 0 ? 0U - static_cast<unsigned>(v) : static_cast<unsigned>(v), end);
+	if (v < 0)
+		*--d = '-';
+	return d;
+}
+
+// Puts the literal text at fmt, which is neither a % nor the end, up to
+// either, a byte at a time; returns where it stopped.  The stream's place
+// is kept here, not in f, which a byte stored could alias.
+inline const char *
+literal(File *f, const char *fmt)
+{
+	unsigned char *const buf = f->buf;
+	unsigned pos = f->pos;
+	char ch = *fmt;
+	do {
+		if (pos == f->size) {
+			f->pos = pos;
+			drain(f);
+			pos = 0;
+		}
+		buf[pos++] = static_cast<unsigned char>(ch);
+		ch = *++fmt;
+	} while (ch != '%' && ch != '\0');
+	f->pos = pos;
+	return fmt;
 }
 
 } // namespace
 
+// Returns the characters put, counted as the bytes f has taken.
 int
 vformat(File *f, const char *fmt, va_list ap)
 {
-	unsigned count = 0;
+	const unsigned long start = f->drained + f->pos;
 	for (;;) {
-		const char *run = fmt;
-		while (*fmt != '\0' && *fmt != '%')
-			fmt++;
-		putrun(f, run, static_cast<unsigned>(fmt - run));
-		count += static_cast<unsigned>(fmt - run);
 		if (*fmt == '\0')
-			return static_cast<int>(count);
-
-		Conv c;
-		const char *next = parse(fmt + 1, c);
-		if (next == nullptr) {
-			auto n = static_cast<unsigned>(std::strlen(fmt));
-			putrun(f, fmt, n);
-			return static_cast<int>(count + n);
+			return static_cast<int>(f->drained + f->pos - start);
+		if (*fmt != '%') {
+			fmt = literal(f, fmt);
+			continue;
 		}
-		fmt = next;
-		if (c.letter == 's') {
-			const char *s = __builtin_va_arg(ap, const char *);
+
+		// A plain %s goes straight on; anything else has its flags and
+		// width parsed first.
+		Conv c{0, false, false};
+		const char *p = fmt + 1;
+		char digits[12];
+		const char *s;
+		unsigned n;
+		auto string = [&]() {
+			s = __builtin_va_arg(ap, const char *);
 			if (s == nullptr)
 				s = "(null)";
-			count += field(f, c, false, s, static_cast<unsigned>(std::strlen(s)));
-		} else if (c.letter == 'd') {
-			int v = __builtin_va_arg(ap, int);
-			char digits[12];
-			char *end = digits + sizeof digits;
-			char *d =
-			    decimal(v < 0 ? 0U - static_cast<unsigned>(v) : static_cast<unsigned>(v), end);
-			count += field(f, c, v < 0, d, static_cast<unsigned>(end - d));
+			n = length(s);
+		};
+		if (*p == 's') {
+			string();
 		} else {
-			put(f, '%');
-			count++;
+			p = parse(p, c);
+			if (*p == 'd') {
+				s = number(__builtin_va_arg(ap, int), digits + sizeof digits);
+				n = static_cast<unsigned>(digits + sizeof digits - s);
+			} else if (*p == 's') {
+				string();
+			} else if (*p == '%' && p == fmt + 1) {
+				s = p;
+				n = 1;
+			} else {
+				// Not a conversion of ours.
+				putrun(f, fmt, length(fmt));
+				return static_cast<int>(f->drained + f->pos - start);
+			}
 		}
+		if (n < c.width)
+			field(f, c, c.zero && !c.left && *p == 'd', s, n);
+		else
+			putrun(f, s, n);
+		fmt = p + 1;
 	}
 }
 

@@ -33,12 +33,6 @@ create(const char *name)
 }
 
 int
-open(const char *name, int mode)
-{
-	return call(0x3d00 | (static_cast<unsigned>(mode) & 3), 0, 0, near(name));
-}
-
-int
 close(int handle)
 {
 	return call(0x3e00, static_cast<unsigned>(handle), 0, 0) < 0 ? -1 : 0;

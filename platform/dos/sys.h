@@ -14,7 +14,6 @@ unsigned near(const void *p);
 
 // Each returns -1 where DOS sets the carry flag.
 int create(const char *name);                       // 3Ch: create or truncate, normal attributes
-int open(const char *name, int mode);               // 3Dh: 0 read, 1 write, 2 both
 int close(int handle);                              // 3Eh
 int read(int handle, void *buf, unsigned n);        // 3Fh: bytes read, 0 at the end
 int write(int handle, const void *buf, unsigned n); // 40h: bytes written; fewer on a full disk;

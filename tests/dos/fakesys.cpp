@@ -52,37 +52,17 @@ namespace dosrt::sys
 
 using fakedos::w;
 
-namespace
-{
-
 int
-handle(const char *name, bool truncate)
+create(const char *name)
 {
 	if (w.refuse)
 		return -1;
-	if (truncate)
-		w.files[name].clear();
-	else if (w.files.count(name) == 0)
-		return -1;
+	w.files[name].clear();
 	int h = 5;
 	while (w.handles.count(h) != 0)
 		h++;
 	w.handles[h] = {name, &w.files[name], 0};
 	return h;
-}
-
-} // namespace
-
-int
-create(const char *name)
-{
-	return handle(name, true);
-}
-
-int
-open(const char *name, int)
-{
-	return handle(name, false);
 }
 
 int

@@ -27,7 +27,7 @@ struct World {
 	int lostwrite = -1;                // the write to a file that is lost, though DOS says it took it,
 	                                   // as DOSBox loses a buffered one on a full disk
 	bool failclose = false;            // closing a file fails
-	bool refuse = false;               // create and open fail
+	bool refuse = false;               // create fails
 	std::map<int, Handle> handles;
 };
 

@@ -47,7 +47,7 @@ dosrt::open(const char *name, const char *mode)
 	int handle = -1;
 	long end = 0;
 	if (mode[0] == 'a') {
-		handle = sys::open(name, 1);
+		handle = sys::call(0x3d01, 0, 0, sys::near(name)); // 3Dh: open for writing
 		if (handle >= 0 && (end = sys::seek(handle, 0, SEEK_END)) < 0) {
 			sys::close(handle);
 			return nullptr;
