@@ -95,9 +95,8 @@ TEST_P(Interpreter, RunsEachFrameInOrderThenTheFinalCommand)
 {
 	std::vector<Shell> all = shells();
 	if (all.empty())
-		GTEST_SKIP()
-		    << "no command interpreter: configure with the Windows tier (mingw-w64 and wine) "
-		       "or the DOS tier (clang, binutils and dosbox)";
+		GTEST_SKIP() << "the batches are run in the linux tier, by wine's cmd and DOSBox's shell where "
+		                "their tiers are built; every tier writes the same bytes";
 	const Render &r = GetParam();
 	for (const Shell &sh : all) {
 		SCOPED_TRACE(sh.name);
