@@ -175,7 +175,7 @@ struct Case {
 	std::string bytes; // its contents
 	int status;
 	std::string out;        // every console byte, with \n for the console's line break
-	const char *needs = ""; // what the tier must offer, space-separated
+	const char *needs = ""; // what the tier must offer, space-separated; !name: what it must not
 	fwtest::How how = {};
 	std::string tail = {}; // console bytes after out, as they are on every platform
 };
@@ -233,7 +233,7 @@ const Case kCases[] = {
     {"ArgumentsIgnored", typical("RUN.BAT", "1\n3\n"), "RUN.BAT", kTypicalBatch, 0, kDialogue, "",
      withargs({"--help", "-o", "OTHER.BAT"})},
     // Emptied and rewritten, never appended to.
-    {"ExistingFileReplaced", typical("RUN.BAT", "1\n3\n"), "RUN.BAT", kTypicalBatch, 0, kDialogue, "shell",
+    {"ExistingFileReplaced", typical("RUN.BAT", "1\n3\n"), "RUN.BAT", kTypicalBatch, 0, kDialogue, "",
      prepared("printf '%01000d\\r\\n' 0 >RUN.BAT")},
     {"NoExtensionAdded", typical("RUN", "1\n1\n"), "RUN",
      "Vividw -g 3 -r CIRB0001\r\nDTA *.TGA /ff /r8 /s50 /obobyohed.fli", 0, kDialogue},
@@ -257,7 +257,7 @@ const Case kCases[] = {
     {"InputClosed", "", "", "", 1, kNoOpen, "closed-stdin", closedinput()},
     // Ctrl-Z ends input where text input ends with it, and is a byte elsewhere.
     {"CtrlZIsAByte", answers("RUN.BAT", kTrace, "DTA\x1a *.TGA", "CIRB", "1\n2\n"), "RUN.BAT",
-     "Vividw -g 3 -r CIRB0001\r\nVividw -g 3 -r CIRB0002\r\nDTA\x1a *.TGA", 0, kDialogue, "ctrlz-byte"},
+     "Vividw -g 3 -r CIRB0001\r\nVividw -g 3 -r CIRB0002\r\nDTA\x1a *.TGA", 0, kDialogue, "!ctrlz-eof"},
     {"CtrlZEndsInput", answers("RUN.BAT", kTrace, "DTA\x1a *.TGA", "CIRB", "1\n2\n"), "RUN.BAT",
      "Vividw -g 3 -r 0000\r\nDTA", 0, kDialogue, "ctrlz-eof"},
     {"OverlongAnswersCut",
@@ -328,9 +328,9 @@ const Case kCases[] = {
      batch(kTrace, "CIRB", -32768, 32767, kFinal).substr(0, kDisk), 255, kDialogue, "fsize", limited(kDisk)},
 
     // Targets that refuse even root: a read-only file system, a read-only file.
-    {"ReadOnlyFileSystem", typical("RO/RUN.BAT", "1\n3\n"), "", "", 1, kNoOpen, "shell mount-ns",
+    {"ReadOnlyFileSystem", typical("RO/RUN.BAT", "1\n3\n"), "", "", 1, kNoOpen, "mount-ns",
      namespaced("mkdir RO && mount -t tmpfs -o ro,size=16k none RO")},
-    {"ReadOnlyFile", typical("RO.BAT", "1\n3\n"), "RO.BAT", "old\r\n", 1, kNoOpen, "shell mount-ns",
+    {"ReadOnlyFile", typical("RO.BAT", "1\n3\n"), "RO.BAT", "old\r\n", 1, kNoOpen, "mount-ns",
      namespaced(
          "printf 'old\\r\\n' >RO.BAT && mount --bind RO.BAT RO.BAT && mount -o remount,bind,ro RO.BAT")},
 };

@@ -8,7 +8,9 @@
 //   --wrap=WORD            a word before the program (repeat for more)
 //   --rest=WORD            a word of what runs the program and then the next
 //                          reader of its input (repeat; default: sh -c)
-//   --offers=F,F,...       what the platform is like (see kFeatures in run.cpp)
+//   --features=FILE        every feature a tier may offer, a line each:
+//                          its name, a tab, and what it is
+//   --offers=F,F,...       the features this platform offers
 //   --deadline=S           seconds a run may take; --long-deadline=S for the
 //                          cases that write the whole range
 //   --scratch=DIR          where runs get their directories
@@ -24,6 +26,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -70,6 +73,17 @@ main(int argc, char **argv)
 			while (std::getline(s, f, ','))
 				if (!f.empty())
 					t.offers.insert(f);
+		} else if ((v = value(opt, "features"))) {
+			std::ifstream in(v);
+			std::string line;
+			while (std::getline(in, line))
+				if (line.find('\t') != std::string::npos)
+					t.features[line.substr(0, line.find('\t'))] =
+					    line.substr(line.find('\t') + 1);
+			if (t.features.empty()) {
+				std::fprintf(stderr, "no features in %s\n", v);
+				return 2;
+			}
 		} else if ((v = value(opt, "deadline")))
 			t.deadline = std::atoi(v);
 		else if ((v = value(opt, "long-deadline")))

@@ -31,25 +31,6 @@ std::string wine, logargs, dosbox, logargscom;
 namespace
 {
 
-// What a tier may offer, and what a case that needs it is missing there.
-const std::map<std::string, std::string> kFeatures = {
-    {"crlf-console", "a console that ends lines with CR LF"},
-    {"ctrlz-eof", "Ctrl-Z ending console input, as on DOS and Windows"},
-    {"ctrlz-byte", "Ctrl-Z read as a byte like any other"},
-    {"nul-device", "NUL as a device that takes every write and leaves no file"},
-    {"dev-full", "/dev/full, Linux's device that opens and refuses every write"},
-    {"dev-stdout", "/dev/stdout as a file name that the program itself opens"},
-    {"mount-ns", "a mount namespace that the program's file opens see"},
-    {"fsize", "a file size limit that the program's own writes meet (RLIMIT_FSIZE, or a full disk)"},
-    {"closed-stdin", "standard input closed as a descriptor"},
-    {"pipes", "a live pipe to the program, answered prompt by prompt"},
-    {"shell", "a POSIX shell around the program, to prepare a run"},
-    {"shared-stdin", "standard input shared with what runs after the program"},
-    {"dos-session", "a DOS session that runs several programs in one memory"},
-    {"dos-names", "DOS file names: 8.3 and upper case"},
-    {"write-protected", "a write-protected drive, R:"},
-};
-
 [[noreturn]] void
 fail(const std::string &what)
 {
@@ -87,12 +68,14 @@ Tier::lacks(const std::string &needs) const
 	std::istringstream words(needs);
 	std::string w;
 	while (words >> w) {
-		auto f = kFeatures.find(w);
-		if (f == kFeatures.end())
-			throw std::logic_error("a case needs an unknown feature: " + w);
-		if (!has(w))
-			return "the " + name + " tier lacks " + f->second;
-		if (w == "mount-ns" && !namespaces())
+		bool without = w[0] == '!';
+		std::string feature = without ? w.substr(1) : w;
+		auto f = features.find(feature);
+		if (f == features.end())
+			throw std::logic_error("a case needs an unknown feature: " + feature);
+		if (has(feature) == without)
+			return "the " + name + " tier " + (without ? "has " : "lacks ") + f->second;
+		if (feature == "mount-ns" && !namespaces())
 			return "this machine refuses an unprivileged mount namespace (unshare -rm)";
 	}
 	return "";

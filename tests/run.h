@@ -20,12 +20,13 @@ namespace fwtest
 // one table can run against any build of the program.
 struct Tier {
 	std::string name = "linux";
-	std::vector<std::string> wrap; // what starts a program there: wine, valgrind, ...
-	std::string program;           // the program under test
-	std::set<std::string> offers;  // what the platform is like (see kFeatures in run.cpp)
-	int deadline = 10;             // seconds a run may take
-	int longdeadline = 30;         // the same for the cases that write the whole range
-	std::filesystem::path scratch; // where runs get their directories
+	std::vector<std::string> wrap;               // what starts a program there: wine, valgrind, ...
+	std::string program;                         // the program under test
+	std::set<std::string> offers;                // what the platform is like
+	std::map<std::string, std::string> features; // every feature a tier may offer, and what it is
+	int deadline = 10;                           // seconds a run may take
+	int longdeadline = 30;                       // the same for the cases that write the whole range
+	std::filesystem::path scratch;               // where runs get their directories
 	std::string standins;          // the folder of the stand-in programs built for this tier
 	std::string exe;               // their file name suffix there: "" or ".exe"
 	std::vector<std::string> argv; // the driver's own options, to start it again
@@ -39,8 +40,8 @@ struct Tier {
 	// wrap + the named stand-in.
 	std::vector<std::string> standin(const std::string &which) const;
 	bool has(const std::string &feature) const { return offers.count(feature) != 0; }
-	// Why a case that needs these features (space-separated) cannot run
-	// here; "" when it can.
+	// Why a case that needs these features (space-separated; !name for
+	// one it must not have) cannot run here; "" when it can.
 	std::string lacks(const std::string &needs) const;
 };
 extern Tier tier;
