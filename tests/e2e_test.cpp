@@ -353,7 +353,7 @@ TEST_P(Batch, WritesExactBytes)
 	EXPECT_TRUE(fwtest::same("console", fwtest::console(c.out) + c.tail, o.out));
 	std::map<std::string, std::string> want;
 	if (!c.file.empty())
-		want[fwtest::hostname(c.file)] = c.bytes;
+		want[fwtest::ondisk(c.file)] = c.bytes;
 	EXPECT_TRUE(fwtest::samefiles(want, s.files()));
 }
 

@@ -11,6 +11,8 @@
 //   --features=FILE        every feature a tier may offer, a line each:
 //                          its name, a tab, and what it is
 //   --offers=F,F,...       the features this platform offers
+//   --names=WORD           a word of the command that prints the name a file
+//                          gets there (repeat); without it, its own
 //   --deadline=S           seconds a run may take; --long-deadline=S for the
 //                          cases that write the whole range
 //   --scratch=DIR          where runs get their directories
@@ -84,7 +86,9 @@ main(int argc, char **argv)
 				std::fprintf(stderr, "no features in %s\n", v);
 				return 2;
 			}
-		} else if ((v = value(opt, "deadline")))
+		} else if ((v = value(opt, "names")))
+			t.names.emplace_back(v);
+		else if ((v = value(opt, "deadline")))
 			t.deadline = std::atoi(v);
 		else if ((v = value(opt, "long-deadline")))
 			t.longdeadline = std::atoi(v);

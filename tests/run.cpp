@@ -93,17 +93,26 @@ console(const std::string &text)
 }
 
 std::string
-hostname(const std::string &name)
+ondisk(const std::string &name)
 {
-	if (!tier.has("dos-names"))
+	if (tier.names.empty())
 		return name;
-	std::string base = name.substr(0, name.find('.'));
-	std::string ext = name.find('.') == std::string::npos ? "" : name.substr(name.find('.') + 1);
-	std::string dos = base.substr(0, 8) + (ext.empty() ? "" : "." + ext.substr(0, 3));
-	for (char &c : dos)
-		if (c >= 'a' && c <= 'z')
-			c = static_cast<char>(c - 'a' + 'A');
-	return dos;
+	std::vector<std::string> cmd = tier.names;
+	cmd.push_back(name);
+	std::string line = "'" + cmd[0] + "'";
+	for (std::size_t i = 1; i < cmd.size(); i++)
+		line += " '" + cmd[i] + "'";
+	FILE *p = popen(line.c_str(), "r");
+	if (p == nullptr)
+		fail("popen " + line);
+	char buf[256];
+	std::string out;
+	while (std::fgets(buf, sizeof buf, p) != nullptr)
+		out += buf;
+	if (pclose(p) != 0 || out.empty() || out.back() != '\n')
+		throw std::runtime_error("the names command failed: " + line);
+	out.pop_back();
+	return out;
 }
 
 std::string

@@ -24,12 +24,13 @@ struct Tier {
 	std::string program;                         // the program under test
 	std::set<std::string> offers;                // what the platform is like
 	std::map<std::string, std::string> features; // every feature a tier may offer, and what it is
-	int deadline = 10;                           // seconds a run may take
-	int longdeadline = 30;                       // the same for the cases that write the whole range
-	std::filesystem::path scratch;               // where runs get their directories
-	std::string standins;          // the folder of the stand-in programs built for this tier
-	std::string exe;               // their file name suffix there: "" or ".exe"
-	std::vector<std::string> argv; // the driver's own options, to start it again
+	std::vector<std::string> names; // a command that prints the name a file gets there, if not its own
+	int deadline = 10;              // seconds a run may take
+	int longdeadline = 30;          // the same for the cases that write the whole range
+	std::filesystem::path scratch;  // where runs get their directories
+	std::string standins;           // the folder of the stand-in programs built for this tier
+	std::string exe;                // their file name suffix there: "" or ".exe"
+	std::vector<std::string> argv;  // the driver's own options, to start it again
 	// Words before command() that run it with its output discarded and
 	// then hand what it left of the input to the next reader, whose
 	// output is the run's.
@@ -56,9 +57,9 @@ extern std::string wine, logargs, dosbox, logargscom;
 constexpr std::size_t kConsoleCap = 1 << 20;
 constexpr std::size_t kFileCap = 8 << 20;
 
-// A file name as the tier's file system keeps it: DOS's 8.3 upper case
-// where the tier has dos-names.
-std::string hostname(const std::string &name);
+// The name a file the program is told to create gets on the tier's disk:
+// its own, or what the tier's names command says (DOS's 8.3, upper case).
+std::string ondisk(const std::string &name);
 
 // Text as the program under test shows it on the console: every line break
 // the platform's newline.
