@@ -459,8 +459,7 @@ void
 dossession(const Scratch &s, const std::string &lines)
 {
 	fs::copy_file(fwtest::tier.program, s.work() / "FRAMEWRI.COM");
-	fs::copy_file(fs::path(fwtest::tier.standins) / ("LAUNCH" + fwtest::tier.exe),
-	              s.work() / "LAUNCH.COM");
+	fs::copy_file(fwtest::tier.standin("LAUNCH"), s.work() / "LAUNCH.COM");
 	std::string bat;
 	for (char c : lines)
 		bat += c == '\n' ? std::string("\r\n") : std::string(1, c);

@@ -107,8 +107,8 @@ class Harness : public testing::TestWithParam<Fault>
 TEST_P(Harness, StopsTheFaultyProgramAndSaysWhy)
 {
 	const Fault &f = GetParam();
-	fs::path standin = fs::path(fwtest::tier.standins) / (f.standin + fwtest::tier.exe);
-	if (fwtest::tier.standins.empty() || !fs::exists(standin))
+	fs::path standin = fwtest::tier.standin(f.standin);
+	if (!fs::exists(standin))
 		GTEST_SKIP() << "no stand-in " << standin.filename() << " built for the " << fwtest::tier.name
 		             << " tier";
 	Scratch s;

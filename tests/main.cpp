@@ -16,13 +16,14 @@
 //   --deadline=S           seconds a run may take; --long-deadline=S for the
 //                          cases that write the whole range
 //   --scratch=DIR          where runs get their directories
-//   --standins=DIR         the stand-in programs built for the tier, with
-//   --exe=SUFFIX           their file name suffix
 //   --wine=PATH --logargs=PATH   wine for its cmd, and a stand-in tracer
 //                          built for Windows, for the tests that run a batch
 //   --dosbox=PATH --logargs-com=PATH   dosbox-run for DOSBox's shell, and
 //                          the stand-in built for DOS
 //   --env=NAME=VALUE       a variable for every process the tests start
+//
+// The stand-ins built for a tier are in the tests/ folder of the program's
+// build, with the program's file name extension.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -94,10 +95,6 @@ main(int argc, char **argv)
 			t.longdeadline = std::atoi(v);
 		else if ((v = value(opt, "scratch")))
 			t.scratch = v;
-		else if ((v = value(opt, "standins")))
-			t.standins = v;
-		else if ((v = value(opt, "exe")))
-			t.exe = v;
 		else if ((v = value(opt, "wine")))
 			fwtest::wine = v;
 		else if ((v = value(opt, "logargs")))

@@ -54,12 +54,11 @@ Tier::command() const
 	return c;
 }
 
-std::vector<std::string>
+fs::path
 Tier::standin(const std::string &which) const
 {
-	std::vector<std::string> c = wrap;
-	c.push_back((fs::path(standins) / (which + exe)).string());
-	return c;
+	fs::path p(program);
+	return p.parent_path() / "tests" / (which + p.extension().string());
 }
 
 std::string

@@ -28,8 +28,6 @@ struct Tier {
 	int deadline = 10;              // seconds a run may take
 	int longdeadline = 30;          // the same for the cases that write the whole range
 	std::filesystem::path scratch;  // where runs get their directories
-	std::string standins;           // the folder of the stand-in programs built for this tier
-	std::string exe;                // their file name suffix there: "" or ".exe"
 	std::vector<std::string> argv;  // the driver's own options, to start it again
 	// Words before command() that run it with its output discarded and
 	// then hand what it left of the input to the next reader, whose
@@ -38,8 +36,9 @@ struct Tier {
 
 	// wrap + program: how a run starts the program under test.
 	std::vector<std::string> command() const;
-	// wrap + the named stand-in.
-	std::vector<std::string> standin(const std::string &which) const;
+	// A stand-in program built for the tier: in the tests/ folder of the
+	// program's build, with the program's file name extension.
+	std::filesystem::path standin(const std::string &which) const;
 	bool has(const std::string &feature) const { return offers.count(feature) != 0; }
 	// Why a case that needs these features (space-separated; !name for
 	// one it must not have) cannot run here; "" when it can.
