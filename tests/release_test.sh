@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Checks that a release can be trusted: the release workflow, run in two
-# clean clones of the same commit at different paths and different times,
-# writes byte-identical packages; SHA256SUMS checks; lintian finds no error
-# or warning in the .deb.
+# Checks that a release can be trusted: the release's packages, built in
+# two clean clones of the same commit at different paths and different
+# times, are byte-identical; SHA256SUMS checks; lintian finds no error or
+# warning in the .deb.  It builds the packages only: the tests they pass
+# are the ci workflow's, which the release workflow runs first.
 #
 #   tests/release_test.sh [REPOSITORY]      default: this checkout's HEAD
 set -euo pipefail
@@ -18,8 +19,8 @@ fail() {
 
 build() {
 	git clone --quiet "$repo" "$1"
-	(cd "$1" && cmake --workflow --preset release >"$1.log" 2>&1) ||
-		{ tail -40 "$1.log" >&2; fail "the release workflow failed in $1"; }
+	(cd "$1" && cmake --preset ci && cmake --build --preset release-dist) >"$1.log" 2>&1 ||
+		{ tail -40 "$1.log" >&2; fail "building the release failed in $1"; }
 }
 
 build "$scratch/a"
