@@ -505,8 +505,10 @@ Session::readsome(int timeout_ms)
 namespace
 {
 
+// A session's timeout in milliseconds: the one given, or the tier's
+// deadline where none is.
 int
-orlimit(int timeout_ms)
+timeout_or_deadline(int timeout_ms)
 {
 	return timeout_ms > 0 ? timeout_ms : tier.deadline * 1000;
 }
@@ -516,7 +518,7 @@ orlimit(int timeout_ms)
 bool
 Session::await(const std::string &text, int timeout_ms)
 {
-	timeout_ms = orlimit(timeout_ms);
+	timeout_ms = timeout_or_deadline(timeout_ms);
 	auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
 	while (out_.size() < text.size() || out_.compare(out_.size() - text.size(), text.size(), text) != 0)
 		if (!readsome(msleft(end)))
@@ -541,7 +543,7 @@ Session::hangup()
 Outcome
 Session::finish(int timeout_ms)
 {
-	timeout_ms = orlimit(timeout_ms);
+	timeout_ms = timeout_or_deadline(timeout_ms);
 	close(in_);
 	in_ = -1;
 	auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);

@@ -25,8 +25,8 @@ struct Tier {
 	std::set<std::string> offers;                // what the platform is like
 	std::map<std::string, std::string> features; // every feature a tier may offer, and what it is
 	std::vector<std::string> names; // a command that prints the name a file gets there, if not its own
-	int deadline = 10;              // seconds a run may take
-	int longdeadline = 30;          // the same for the cases that write the whole range
+	int deadline = 8;               // seconds a run may take
+	int longdeadline = 8;           // the same for the cases that write the whole range
 	std::filesystem::path scratch;  // where runs get their directories
 	std::vector<std::string> argv;  // the driver's own options, to start it again
 	// Words before command() that run it with its output discarded and
