@@ -84,9 +84,9 @@ dos-zip)
 	zip=$scratch/out/FRAMEWRI.ZIP
 	cmake -E tar tf "$zip" | same "FRAMEWRI.ZIP" APPINFO/ APPINFO/FRAMEWRI.LSM BIN/ BIN/FRAMEWRI.COM \
 		DOC/ DOC/FRAMEWRI/ DOC/FRAMEWRI/README.TXT DOC/FRAMEWRI/LICENSE.TXT
-	python3 -c 'import sys, zipfile
-bad = [i.filename for i in zipfile.ZipFile(sys.argv[1]).infolist() if i.file_size and i.compress_type != 8]
-sys.exit("stored, not deflated: " + " ".join(bad) if bad else 0)' "$zip" || fail "FRAMEWRI.ZIP is not deflated"
+	# Every file deflated: unzip -v names each entry's method.
+	unzip -v "$zip" | awk 'NF == 8 && $1 ~ /^[0-9]+$/ && $1 > 0 && $2 != "Defl:N" { bad = 1 } END { exit bad }' ||
+		fail "FRAMEWRI.ZIP stores a file without deflating it"
 	mkdir "$scratch/pkg"
 	(cd "$scratch/pkg" && cmake -E tar xf "$zip")
 	for txt in APPINFO/FRAMEWRI.LSM DOC/FRAMEWRI/README.TXT DOC/FRAMEWRI/LICENSE.TXT; do
