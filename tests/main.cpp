@@ -9,7 +9,7 @@
 //   --rest=WORD            a word of what runs the program and then the next
 //                          reader of its input (repeat; default: sh -c)
 //   --features=FILE        every feature a tier may offer, a line each:
-//                          its name, a tab, and what it is
+//                          its name, a colon, and what it is
 //   --offers=F,F,...       the features this platform offers
 //   --names=WORD           a word of the command that prints the name a file
 //                          gets there (repeat); without it, its own
@@ -78,11 +78,11 @@ main(int argc, char **argv)
 					t.offers.insert(f);
 		} else if ((v = value(opt, "features"))) {
 			std::ifstream in(v);
-			std::string line;
-			while (std::getline(in, line))
-				if (line.find('\t') != std::string::npos)
-					t.features[line.substr(0, line.find('\t'))] =
-					    line.substr(line.find('\t') + 1);
+			for (std::string line; std::getline(in, line);) {
+				std::size_t colon = line.find(": ");
+				if (colon != std::string::npos)
+					t.features[line.substr(0, colon)] = line.substr(colon + 2);
+			}
 			if (t.features.empty()) {
 				std::fprintf(stderr, "no features in %s\n", v);
 				return 2;

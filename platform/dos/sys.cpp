@@ -29,7 +29,9 @@ near(const void *p)
 int
 create(const char *name)
 {
-	return call(0x3c00, 0, 0, near(name)); // CX = 0: a normal file
+	// CX = 0: a normal file.  DOSBox takes no attribute from CX, so no test
+	// there would see a wrong one, a read-only batch, say.
+	return call(0x3c00, 0, 0, near(name));
 }
 
 int
