@@ -95,7 +95,7 @@ inline void
 copy(File *f, const char *s, unsigned n)
 {
 	unsigned char *d = f->buf + f->pos;
-	decltype(sizeof 0) k = n;
+	unsigned long k = n; // ECX, or RCX on a 64-bit host
 	asm volatile("rep movsb" : "+D"(d), "+S"(s), "+c"(k) : : "memory");
 	f->pos += n;
 }
@@ -103,7 +103,7 @@ copy(File *f, const char *s, unsigned n)
 inline unsigned
 length(const char *s)
 {
-	auto left = ~decltype(sizeof 0){0};
+	auto left = ~0UL;
 	asm volatile("repne scasb" : "+D"(s), "+c"(left) : "a"(0) : "memory", "cc");
 	return static_cast<unsigned>(~left - 1);
 }
@@ -423,6 +423,7 @@ vformat(File *f, const char *fmt, va_list ap)
 		// width parsed first.
 		Conv c{0, false, false};
 		const char *p = fmt + 1;
+		// cppcheck-suppress variableScope ; s points into it after the branches
 		char digits[12];
 		const char *s;
 		unsigned n;
