@@ -34,6 +34,8 @@ int
 exec(const char *path, Exec &e)
 {
 	unsigned short ax = 0x4b00;
+	auto dx = static_cast<unsigned short>(near(path));
+	auto bx = static_cast<unsigned short>(near(&e));
 	bool carry;
 	asm volatile("pushl %%ebp\n\t"
 	             "movw %%sp, %[sp]\n\t"
@@ -44,8 +46,8 @@ exec(const char *path, Exec &e)
 	             "movw %%bp, %%ss\n\t"
 	             "movw %[sp], %%sp\n\t"
 	             "popl %%ebp"
-	             : "+a"(ax), "=@ccc"(carry), [sp] "+m"(savedsp)
-	             : "d"(near(path)), "b"(near(&e))
+	             : "+a"(ax), "+d"(dx), "+b"(bx), "=@ccc"(carry), [sp] "+m"(savedsp)
+	             :
 	             : "ecx", "esi", "edi", "memory");
 	if (carry)
 		return -1;
