@@ -96,20 +96,14 @@ ondisk(const std::string &name)
 {
 	if (tier.names.empty())
 		return name;
+	// Run as every other command is, bounded, with no shell to quote for.
 	std::vector<std::string> cmd = tier.names;
 	cmd.push_back(name);
-	std::string line = "'" + cmd[0] + "'";
-	for (std::size_t i = 1; i < cmd.size(); i++)
-		line += " '" + cmd[i] + "'";
-	FILE *p = popen(line.c_str(), "r");
-	if (p == nullptr)
-		fail("popen " + line);
-	char buf[256];
-	std::string out;
-	while (std::fgets(buf, sizeof buf, p) != nullptr)
-		out += buf;
-	if (pclose(p) != 0 || out.empty() || out.back() != '\n')
-		throw std::runtime_error("the names command failed: " + line);
+	Scratch s;
+	Outcome o = s.exec(cmd, "");
+	std::string out = o.out;
+	if (!o.fault.empty() || o.status != 0 || out.empty() || out.back() != '\n')
+		throw std::runtime_error("the names command failed for " + visible(name) + ": " + o.fault);
 	out.pop_back();
 	return out;
 }
