@@ -1,6 +1,6 @@
 // The DOS runtime's streams: buffering, formatting and text decoding, in
-// plain C++ that builds on any host, so that it can be tested there.  Only
-// sys.h talks to DOS.
+// plain C++ over the DOS calls of sys.h, so that they build and are tested
+// on an x86 host too (their string instructions are x86's).
 #pragma once
 
 #define DOSRT_EOF (-1)
@@ -9,6 +9,13 @@ namespace dosrt
 {
 
 using va_list = __builtin_va_list;
+
+// What each stream's buffer holds: the input is read a block at a time,
+// standard output holds a prompt or two, and the batch is written a block
+// at a time.
+constexpr unsigned kInBuf = 512;
+constexpr unsigned kOutBuf = 256;
+constexpr unsigned kFileBuf = 4096;
 
 // A stream over a DOS file handle.
 struct File {
@@ -32,22 +39,16 @@ enum : unsigned char {
 	kOpen = 16,
 };
 
-// stdin, stdout and the one file a program may have open.
-constexpr int kFiles = 3;
-extern File files[kFiles];
+// stdin and stdout.
 File *in();
 File *out();
 
 // Resets the streams to their state at start-up.
 void init();
 
-// Opens the one file, for writing: mode "w" or "wb".  It is weak, so that
-// a program needing more (the test stand-ins' append mode) can link its
-// own, built on attach.
+// Opens the one file a program may have open, for writing: mode "w" or
+// "wb", or what openhandle() below takes.  nullptr while it is open.
 File *open(const char *name, const char *mode);
-// Makes the one file a stream over an open handle, text unless binary;
-// its end is taken to be 0 until the caller says otherwise.
-File *attach(int handle, bool binary);
 int close(File *f);
 int flush(File *f);
 int getc(File *f);
@@ -60,7 +61,16 @@ int seek(File *f, long offset, int whence);
 // argument is taken, since its size is unknown.  Returns the number of
 // characters formatted.
 int vformat(File *f, const char *fmt, va_list ap);
+__attribute__((format(printf, 2, 3))) int fprintf(File *f, const char *fmt, ...);
+__attribute__((format(printf, 1, 2))) int printf(const char *fmt, ...);
 // Flushes and closes every stream, as the program ends.
 void finish();
+
+// The one seam for a program that opens files in more modes than "w" and
+// "wb" (the test stand-ins' append mode): open() asks this for the handle
+// and links a program's own in the place of its weak default, which
+// creates the file.  Returns the handle, or -1, with *end set to where
+// the writes begin.
+int openhandle(const char *name, const char *mode, unsigned long *end);
 
 } // namespace dosrt

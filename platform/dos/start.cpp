@@ -1,28 +1,6 @@
-// What a DOS program needs around main: the start-up code, the formatted
-// output calls and the exit.
-#include <cstdio>
-
+// What a DOS program needs around main: the start-up code and the exit.
+#include "rt.h"
 #include "sys.h"
-
-int
-std::printf(const char *fmt, ...)
-{
-	::dosrt::va_list ap;
-	__builtin_va_start(ap, fmt);
-	int n = ::dosrt::vformat(::dosrt::out(), fmt, ap);
-	__builtin_va_end(ap);
-	return n;
-}
-
-int
-std::fprintf(FILE *f, const char *fmt, ...)
-{
-	::dosrt::va_list ap;
-	__builtin_va_start(ap, fmt);
-	int n = ::dosrt::vformat(f, fmt, ap);
-	__builtin_va_end(ap);
-	return n;
-}
 
 // DOS loads a .COM at 100h in a memory block of its own, CS = DS = ES =
 // SS, with SP at FFFEh, even where the block is smaller than 64 KiB.  So

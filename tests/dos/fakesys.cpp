@@ -1,9 +1,7 @@
 #include "fakesys.h"
 
-#include "../../platform/dos/rt.h"
 #include "../../platform/dos/sys.h"
 
-#include <cstdarg>
 #include <cstdlib>
 
 namespace fakedos
@@ -30,17 +28,16 @@ reset()
 	return w;
 }
 
-std::string
-formatted(int *count, const char *fmt, ...)
+dosrt::File *
+fresh()
 {
 	reset();
-	dosrt::File *f = dosrt::open("OUT", "wb");
-	std::va_list ap;
-	va_start(ap, fmt);
-	int n = dosrt::vformat(f, fmt, ap);
-	va_end(ap);
-	if (count != nullptr)
-		*count = n;
+	return dosrt::open("OUT", "wb");
+}
+
+std::string
+closed(dosrt::File *f)
+{
 	dosrt::close(f);
 	return w.files["OUT"];
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "../../platform/dos/rt.h"
+
 namespace fakedos
 {
 
@@ -35,8 +37,26 @@ struct World {
 World &reset();
 World &world();
 
+// A fresh binary file, after a reset, and what it holds once closed.
+dosrt::File *fresh();
+std::string closed(dosrt::File *f);
+
 // What the runtime formats, written to a fresh binary file; *count, when
-// given, gets what the formatter returned.
-std::string formatted(int *count, const char *fmt, ...);
+// given, gets what the formatter returned.  The formats come from tables
+// and from the fuzzer's bytes, on purpose.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#pragma GCC diagnostic ignored "-Wformat-security"
+template <typename... Args>
+std::string
+formatted(int *count, const char *fmt, Args... args)
+{
+	dosrt::File *f = fresh();
+	int n = dosrt::fprintf(f, fmt, args...);
+	if (count != nullptr)
+		*count = n;
+	return closed(f);
+}
+#pragma GCC diagnostic pop
 
 } // namespace fakedos

@@ -26,17 +26,6 @@ namespace
 using fakedos::formatted;
 using fakedos::reset;
 
-// Formats into a stream, as the DOS build's fprintf does.
-__attribute__((format(printf, 2, 3))) int
-put(dosrt::File *f, const char *fmt, ...)
-{
-	std::va_list ap;
-	va_start(ap, fmt);
-	int n = dosrt::vformat(f, fmt, ap);
-	va_end(ap);
-	return n;
-}
-
 // What the host's printf makes of a format: the bytes and the count.
 struct Printed {
 	std::string bytes;
@@ -123,7 +112,7 @@ TEST(Format, WritesTheRestAsItStandsAtAConversionItLacks)
 TEST(Format, ConsoleLineBreaksAreCrLf)
 {
 	reset();
-	put(dosrt::out(), "\nLast frame:\n\n");
+	dosrt::fprintf(dosrt::out(), "\nLast frame:\n\n");
 	dosrt::flush(dosrt::out());
 	EXPECT_EQ(fakedos::world().console, "\r\nLast frame:\r\n\r\n");
 }
@@ -164,28 +153,28 @@ TEST(Streams, EveryWritePathAtEveryBufferEdge)
 		Printed want;
 		int (*write)(dosrt::File *, const std::string &big);
 	} const pieces[] = {
-	    {"literal text", host("abc"), [](dosrt::File *f, const std::string &) { return put(f, "abc"); }},
+	    {"literal text", host("abc"), [](dosrt::File *f, const std::string &) { return dosrt::fprintf(f, "abc"); }},
 	    {"%s", host("%s", "abcdef"),
-	     [](dosrt::File *f, const std::string &) { return put(f, "%s", "abcdef"); }},
+	     [](dosrt::File *f, const std::string &) { return dosrt::fprintf(f, "%s", "abcdef"); }},
 	    {"a %s past a whole buffer", host("%s", big.c_str()),
-	     [](dosrt::File *f, const std::string &b) { return put(f, "%s", b.c_str()); }},
+	     [](dosrt::File *f, const std::string &b) { return dosrt::fprintf(f, "%s", b.c_str()); }},
 	    {"spaces before", host("%5d", 42),
-	     [](dosrt::File *f, const std::string &) { return put(f, "%5d", 42); }},
+	     [](dosrt::File *f, const std::string &) { return dosrt::fprintf(f, "%5d", 42); }},
 	    {"zeros after the sign", host("%05d", -42),
-	     [](dosrt::File *f, const std::string &) { return put(f, "%05d", -42); }},
+	     [](dosrt::File *f, const std::string &) { return dosrt::fprintf(f, "%05d", -42); }},
 	    {"spaces after", host("%-5d|", 42),
-	     [](dosrt::File *f, const std::string &) { return put(f, "%-5d|", 42); }},
+	     [](dosrt::File *f, const std::string &) { return dosrt::fprintf(f, "%-5d|", 42); }},
 	    {"padding past a whole buffer", host("%300s|%-300d", "x", 7),
-	     [](dosrt::File *f, const std::string &) { return put(f, "%300s|%-300d", "x", 7); }},
-	    {"%%", host("%%"), [](dosrt::File *f, const std::string &) { return put(f, "%%"); }},
+	     [](dosrt::File *f, const std::string &) { return dosrt::fprintf(f, "%300s|%-300d", "x", 7); }},
+	    {"%%", host("%%"), [](dosrt::File *f, const std::string &) { return dosrt::fprintf(f, "%%"); }},
 	    {"line breaks", host("a\nb\n"),
-	     [](dosrt::File *f, const std::string &) { return put(f, "a\nb\n"); }},
+	     [](dosrt::File *f, const std::string &) { return dosrt::fprintf(f, "a\nb\n"); }},
 	    {"a line break in %s", host("%s", "\n\n"),
-	     [](dosrt::File *f, const std::string &) { return put(f, "%s", "\n\n"); }},
+	     [](dosrt::File *f, const std::string &) { return dosrt::fprintf(f, "%s", "\n\n"); }},
 	    {"the rest as it stands", Printed{"%x%s", 4},
 	     [](dosrt::File *f, const std::string &) {
 		     const char *lacking = "%x%s"; // a format without its arguments, on purpose
-		     return put(f, lacking);
+		     return dosrt::fprintf(f, lacking);
 	     }},
 	};
 	struct Stream {
@@ -205,7 +194,7 @@ TEST(Streams, EveryWritePathAtEveryBufferEdge)
 				dosrt::File *f = st.mode ? dosrt::open("F", st.mode) : dosrt::out();
 				ASSERT_NE(f, nullptr);
 				std::string before(fill, 'x');
-				EXPECT_EQ(put(f, "%s", before.c_str()), static_cast<int>(fill));
+				EXPECT_EQ(dosrt::fprintf(f, "%s", before.c_str()), static_cast<int>(fill));
 				int count = p.write(f, big);
 				EXPECT_EQ(st.mode ? dosrt::close(f) : dosrt::flush(f), 0);
 				std::string want = before + (st.text ? crlf(p.want.bytes) : p.want.bytes);
@@ -270,7 +259,7 @@ TEST(Input, DecodesDosTextAtEveryBlockSize)
 TEST(Input, ReadsInBlocksAndShowsPendingOutputFirst)
 {
 	reset().input = std::string(2000, 'a');
-	put(dosrt::out(), "First frame:");
+	dosrt::fprintf(dosrt::out(), "First frame:");
 	dosrt::getc(dosrt::in());
 	auto &w = fakedos::world();
 	ASSERT_GE(w.calls.size(), 2U);
@@ -339,9 +328,9 @@ TEST(Write, WritesTheBatchInBlocks)
 	dosrt::File *f = dosrt::open("RUN.BAT", "wb");
 	ASSERT_NE(f, nullptr);
 	for (int n = -300; n < 300; n++) {
-		put(f, "%s %s%04d\r\n", "Vividw -g 3 -r", "CIRB", n);
+		dosrt::fprintf(f, "%s %s%04d\r\n", "Vividw -g 3 -r", "CIRB", n);
 	}
-	put(f, "DTA");
+	dosrt::fprintf(f, "DTA");
 	EXPECT_EQ(dosrt::close(f), 0);
 	auto &w = fakedos::world();
 	EXPECT_EQ(w.files["RUN.BAT"], want);
@@ -357,7 +346,7 @@ TEST(Write, EveryFaultMakesTheCloseFail)
 	{
 		reset();
 		dosrt::File *f = dosrt::open("RUN.BAT", "wb");
-		put(f, "%s", want.c_str());
+		dosrt::fprintf(f, "%s", want.c_str());
 		dosrt::close(f);
 		blocks = fakedos::world().writes.size();
 	}
@@ -370,13 +359,13 @@ TEST(Write, EveryFaultMakesTheCloseFail)
 			 : fault == 1 ? w.failwrite
 			              : w.lostwrite) = static_cast<int>(k);
 			dosrt::File *f = dosrt::open("RUN.BAT", "wb");
-			put(f, "%s", want.c_str());
+			dosrt::fprintf(f, "%s", want.c_str());
 			EXPECT_EQ(dosrt::close(f), DOSRT_EOF) << faults[fault] << " at block " << k;
 		}
 	auto &w = reset();
 	w.failclose = true;
 	dosrt::File *f = dosrt::open("RUN.BAT", "wb");
-	put(f, "DTA");
+	dosrt::fprintf(f, "DTA");
 	EXPECT_EQ(dosrt::close(f), DOSRT_EOF) << "a failing close";
 }
 

@@ -39,27 +39,21 @@ fw_args(int *argc, char ***argv)
 
 // "a" and "ab" open the file at its end, or create it; "w" and "wb" as
 // the runtime's own.
-dosrt::File *
-dosrt::open(const char *name, const char *mode)
+int
+dosrt::openhandle(const char *name, const char *mode, unsigned long *end)
 {
-	if ((files[2].flags & kOpen) != 0)
-		return nullptr;
-	int handle = -1;
-	long end = 0;
+	*end = 0;
 	if (mode[0] == 'a') {
-		handle = sys::call(0x3d01, 0, 0, sys::near(name)); // 3Dh: open for writing
-		if (handle >= 0 && (end = sys::seek(handle, 0, SEEK_END)) < 0) {
-			sys::close(handle);
-			return nullptr;
+		int handle = sys::call(0x3d01, 0, 0, sys::near(name)); // 3Dh: open for writing
+		if (handle >= 0) {
+			long at = sys::seek(handle, 0, SEEK_END);
+			if (at < 0) {
+				sys::close(handle);
+				return -1;
+			}
+			*end = static_cast<unsigned long>(at);
+			return handle;
 		}
 	}
-	if (handle < 0 && (mode[0] == 'a' || mode[0] == 'w')) {
-		handle = sys::create(name);
-		end = 0;
-	}
-	if (handle < 0)
-		return nullptr;
-	File *f = attach(handle, mode[1] == 'b');
-	f->end = static_cast<unsigned long>(end);
-	return f;
+	return mode[0] == 'a' || mode[0] == 'w' ? sys::create(name) : -1;
 }

@@ -1,0 +1,120 @@
+// A stream's life: the three streams at start-up, the one file opened,
+// flushed and closed, and all of them at the end.  No memory is
+// allocated: each stream has its buffer.
+#include "io.h"
+#include "sys.h"
+
+namespace dosrt
+{
+
+File files[kFiles];
+
+namespace
+{
+
+unsigned char inbuf[kInBuf];
+unsigned char outbuf[kOutBuf];
+unsigned char filebuf[kFileBuf];
+
+void
+setup(File *f, int handle, unsigned char flags, unsigned char *buf, unsigned size)
+{
+	f->handle = handle;
+	f->flags = flags | kOpen;
+	f->buf = buf;
+	f->size = size;
+	f->pos = f->len = 0;
+	f->back = -1;
+	f->backlen = f->lastlen = 0;
+	f->end = f->drained = 0;
+}
+
+} // namespace
+
+File *
+in()
+{
+	return &files[0];
+}
+
+File *
+out()
+{
+	return &files[1];
+}
+
+void
+init()
+{
+	setup(&files[0], 0, kText, inbuf, sizeof inbuf);
+	setup(&files[1], 1, kWrite | kText, outbuf, sizeof outbuf);
+	files[2].flags = 0;
+}
+
+__attribute__((weak)) int
+openhandle(const char *name, const char *mode, unsigned long *end)
+{
+	*end = 0;
+	return mode[0] == 'w' ? sys::create(name) : -1;
+}
+
+File *
+open(const char *name, const char *mode)
+{
+	File *f = &files[2];
+	unsigned long end = 0;
+	if (is(f, kOpen))
+		return nullptr;
+	int handle = openhandle(name, mode, &end);
+	if (handle < 0)
+		return nullptr;
+	setup(f, handle, mode[1] == 'b' ? kWrite : kWrite | kText, filebuf, sizeof filebuf);
+	f->end = end;
+	return f;
+}
+
+// Hands what f holds to DOS, and has DOS write out what it holds for the
+// handle too, so that a later handle on the same file (the batch's, where
+// standard output is redirected to it) is not written over when this one
+// closes.  DOS does that on a commit; DOSBox ignores the commit but writes
+// out on a seek, and a seek to where the handle stands changes nothing
+// else.  A device takes neither, which is no error.
+int
+flush(File *f)
+{
+	if (is(f, kWrite)) {
+		drain(f);
+		sys::commit(f->handle);
+		sys::seek(f->handle, 0, 1);
+	}
+	return is(f, kError) ? DOSRT_EOF : 0;
+}
+
+// The close itself has DOS write out what it holds for the handle.
+// DOSBox, though, keeps the last block in a buffer of its own and loses a
+// failed write of it there, unreported; so a file that ends short of
+// where the writes took it has lost a write.
+int
+close(File *f)
+{
+	if (is(f, kWrite)) {
+		drain(f);
+		if (!sys::device(f->handle) && sys::seek(f->handle, 0, 2) != static_cast<long>(f->end))
+			f->flags |= kError;
+	}
+	int r = is(f, kError) ? DOSRT_EOF : 0;
+	if (sys::close(f->handle) < 0)
+		r = DOSRT_EOF;
+	f->flags = 0;
+	return r;
+}
+
+void
+finish()
+{
+	drain(out());
+	if (is(&files[2], kOpen))
+		close(&files[2]);
+}
+
+} // namespace dosrt

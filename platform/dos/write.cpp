@@ -1,0 +1,81 @@
+// The write path: bytes put into a stream's buffer and handed on to DOS,
+// where a short or failed write marks the stream for its close to report,
+// and a text stream's \n becomes CR LF.
+#include "io.h"
+#include "sys.h"
+
+namespace dosrt
+{
+
+namespace
+{
+
+// Hands n bytes to DOS; false, with the stream marked, where it took
+// fewer.  DOS reports a full disk as a short write, which is as final as
+// an error.
+bool
+hand(File *f, const unsigned char *p, unsigned n)
+{
+	int k = sys::write(f->handle, p, n);
+	if (k < 0 || static_cast<unsigned>(k) != n) {
+		f->flags |= kError;
+		return false;
+	}
+	f->end += n;
+	return true;
+}
+
+} // namespace
+
+// A text stream holds \n as it was put and gets its CR LF here, so that
+// the formatter puts the same bytes into every stream.  The CR LF form
+// goes to DOS through a small buffer of its own, 128 bytes at a time.
+void
+drain(File *f)
+{
+	unsigned n = f->pos;
+	f->pos = 0;
+	f->drained += n;
+	if (n == 0 || is(f, kError))
+		return;
+	if (!is(f, kText)) {
+		hand(f, f->buf, n);
+		return;
+	}
+	unsigned char chunk[130];
+	unsigned k = 0;
+	for (unsigned i = 0; i < n; i++) {
+		if (f->buf[i] == '\n')
+			chunk[k++] = '\r';
+		chunk[k++] = f->buf[i];
+		if ((k >= 128 || i + 1 == n) && !hand(f, chunk, k))
+			return;
+		if (k >= 128)
+			k = 0;
+	}
+}
+
+__attribute__((noinline)) void
+putslow(File *f, const char *s, unsigned n)
+{
+	while (n != 0) {
+		if (f->pos == f->size)
+			drain(f);
+		unsigned k = f->size - f->pos < n ? f->size - f->pos : n;
+		copy(f, s, k);
+		s += k;
+		n -= k;
+	}
+}
+
+__attribute__((noinline)) void
+pad(File *f, char c, unsigned n)
+{
+	for (; n != 0; n--) {
+		if (f->pos == f->size)
+			drain(f);
+		f->buf[f->pos++] = static_cast<unsigned char>(c);
+	}
+}
+
+} // namespace dosrt
