@@ -32,8 +32,8 @@ fastest() {
 	echo "$best"
 }
 
-empty() { "$here/../tests/dosbox-run" --shell REM </dev/null; }
-write() { "$here/../tests/dosbox-run" "$prog" <answers; }
+empty() { "$here/../tools/dosbox-run" --shell REM </dev/null; }
+write() { "$here/../tools/dosbox-run" "$prog" <answers; }
 
 write >/dev/null
 [ "$(wc -l <BIG.BAT)" -eq "$lines" ] || { echo "BIG.BAT does not hold $lines frame lines" >&2; exit 1; }

@@ -2,7 +2,13 @@
 # into DIST, and lists their SHA-256 sums in DIST/SHA256SUMS, in the format
 # that sha256sum -c reads.
 #
-#   cmake -DDIST=dir -DCPACK=cpack "-DBUILDS=build;build" -P dist.cmake
+#   cmake -DDIST=dir -DCPACK=cpack "-DBUILDS=build;build" "-DMISSING=why;why" -P dist.cmake
+#
+# MISSING says why a build is not there; a release lacking one is none.
+if(MISSING)
+	list(JOIN MISSING "; " why)
+	message(FATAL_ERROR "dist cannot make all four packages: ${why}")
+endif()
 file(REMOVE_RECURSE ${DIST})
 file(MAKE_DIRECTORY ${DIST})
 set(work ${DIST}/.cpack)

@@ -173,7 +173,6 @@ vformat(File *f, const char *fmt, va_list ap)
 	}
 }
 
-
 int
 fprintf(File *f, const char *fmt, ...)
 {

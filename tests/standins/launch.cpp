@@ -2,14 +2,18 @@
 // loader that leaves the program only so much memory, and a shell whose
 // next command reads the same input.
 //
-//   LAUNCH [-m KIB] [-q] PROGRAM [ARGS...]
+//   LAUNCH [-m KIB] [-q] [-s FILE] PROGRAM [ARGS...]
 //
 // runs PROGRAM with this program's standard input and output, its
 // standard error sent where standard output goes, so that a test sees
 // what it says there.  -m KIB leaves it about KIB KiB of memory.  -q sends
 // its standard output to NUL and, once it has ended, copies what is left
-// of standard input to standard output, as the next reader would.  Ends
-// with PROGRAM's status, or 250 when DOS could not run it.
+// of standard input to standard output, as the next reader would.  -s
+// FILE writes PROGRAM's status to FILE in decimal, so that a DOS batch
+// can show it without a ladder of IF ERRORLEVEL.  Ends with PROGRAM's
+// status, or 250 when DOS could not run it.
+#include <cstdio>
+
 #include "../../platform/dos/sys.h"
 
 namespace
@@ -81,12 +85,16 @@ main(int argc, char **argv)
 	bool limit = false;
 	unsigned kib = 0;
 	bool quiet = false;
+	const char *statusfile = nullptr;
 	for (; i < argc && argv[i][0] == '-'; i++) {
 		if (argv[i][1] == 'm' && i + 1 < argc) {
 			limit = true;
 			kib = number(argv[++i]);
-		} else if (argv[i][1] == 'q')
+		} else if (argv[i][1] == 'q') {
 			quiet = true;
+		} else if (argv[i][1] == 's' && i + 1 < argc) {
+			statusfile = argv[++i];
+		}
 	}
 	if (i >= argc)
 		return 250;
@@ -132,5 +140,11 @@ main(int argc, char **argv)
 		for (int k; (k = dosrt::sys::read(0, buf, sizeof buf)) > 0;)
 			dosrt::sys::write(1, buf, static_cast<unsigned>(k));
 	}
-	return status < 0 ? 250 : status;
+	status = status < 0 ? 250 : status;
+	if (statusfile != nullptr) {
+		std::FILE *f = std::fopen(statusfile, "w");
+		if (f == nullptr || std::fprintf(f, "%d", status) < 0 || std::fclose(f) != 0)
+			return 250;
+	}
+	return status;
 }

@@ -1,6 +1,6 @@
 // Stand-in for a program right but for one byte: runs the real program,
 // named by FW_REAL, with the same input and output, then changes one byte
-// of RUN.BAT 40 bytes before its end.
+// of RUN.BAT, FW_WRONG_AT bytes before its end.
 #include <cstdio>
 #include <cstdlib>
 
@@ -11,8 +11,10 @@ int
 main()
 {
 	const char *real = std::getenv("FW_REAL");
-	if (real == nullptr)
+	const char *at = std::getenv("FW_WRONG_AT");
+	if (real == nullptr || at == nullptr)
 		return 2;
+	long back = -std::atol(at);
 	pid_t pid = fork();
 	if (pid == 0) {
 		execl(real, real, static_cast<char *>(nullptr));
@@ -22,9 +24,9 @@ main()
 	if (pid < 0 || waitpid(pid, &st, 0) != pid)
 		return 2;
 	std::FILE *f = std::fopen("RUN.BAT", "r+b");
-	if (f != nullptr && std::fseek(f, -40, SEEK_END) == 0) {
+	if (f != nullptr && std::fseek(f, back, SEEK_END) == 0) {
 		int c = std::getc(f);
-		std::fseek(f, -40, SEEK_END);
+		std::fseek(f, back, SEEK_END);
 		std::putc(c ^ 1, f);
 		std::fclose(f);
 	}

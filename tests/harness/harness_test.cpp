@@ -4,6 +4,7 @@
 // every process the stand-in started and leave no scratch behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -14,6 +15,7 @@
 
 #include <unistd.h>
 
+#include "../cases/dialogue.h"
 #include "run.h"
 
 namespace fs = std::filesystem;
@@ -23,10 +25,12 @@ namespace
 {
 
 constexpr int kDeadline = 4; // seconds the driver under test gives each run
+constexpr int kWrongAt = 40; // fwonebyte changes the byte this far before the batch's end
 
 struct Fault {
 	const char *name;
 	const char *standin;
+	const char *needs;                 // what the tier must offer
 	const char *filter;                // the one case it is run as
 	std::vector<std::string> messages; // what the report must say
 };
@@ -37,24 +41,39 @@ operator<<(std::ostream &o, const Fault &f)
 	return o << f.name;
 }
 
+// What the report says of the whole range's batch, one byte wrong.
+std::string
+onebytewrong()
+{
+	std::string batch = fwtest::wholebatch();
+	std::size_t at = batch.size() - kWrongAt;
+	auto line = 1 + std::count(batch.begin(), batch.begin() + static_cast<long>(at), '\n');
+	return "RUN.BAT: expected " + std::to_string(batch.size()) + " bytes, got " +
+	       std::to_string(batch.size()) + "; first difference at offset " + std::to_string(at) +
+	       ", line " + std::to_string(line);
+}
+
 const Fault kFaults[] = {
     {"NeverStopsWriting",
      "fwforever",
+     "faulty-standins",
      "Cases/Batch.WritesExactBytes/Typical",
      {"wrote more than " + std::to_string(fwtest::kFileCap) + " bytes to RUN.BAT"}},
     {"NeverStopsPrinting",
      "fwchatter",
+     "faulty-standins",
      "Cases/Batch.WritesExactBytes/Typical",
      {"wrote more than " + std::to_string(fwtest::kConsoleCap) + " bytes to standard output"}},
     {"NeverEnds",
      "fwhang",
+     "faulty-standins",
      "Cases/Batch.WritesExactBytes/Typical",
      {"did not end within " + std::to_string(kDeadline) + " s", "\\nWelcome to Framewright"}},
     {"OneByteWrong",
      "fwonebyte",
+     "onebyte-standin",
      "Cases/Batch.WritesExactBytes/WholeRange",
-     {"RUN.BAT: expected 1715743 bytes, got 1715743; first difference at offset 1715703, line 65536",
-      "expected: ...", "actual:   ..."}},
+     {onebytewrong(), "expected: ...", "actual:   ..."}},
 };
 
 // Whether a process whose command line has an argument ending in name is
@@ -81,8 +100,10 @@ driver(const Scratch &s, const fs::path &inner, const std::string &filter, const
 	cmd.insert(cmd.end(), fwtest::tier.argv.begin(), fwtest::tier.argv.end());
 	cmd.insert(cmd.end(),
 	           {"--deadline=" + std::to_string(kDeadline), "--long-deadline=" + std::to_string(kDeadline),
-	            "--scratch=" + inner.string(), "--env=FW_REAL=" + fwtest::tier.program, "--", program});
-	return s.exec(cmd, "", {}, 60);
+	            "--scratch=" + inner.string(), "--env=FW_REAL=" + fwtest::tier.program,
+	            "--env=FW_WRONG_AT=" + std::to_string(kWrongAt), "--", program});
+	// The driver's own start, and wine's, are allowed for.
+	return s.exec(cmd, "", {}, kDeadline + fwtest::tier.crossdeadline);
 }
 
 // The driver's peak with the real program on the largest case: what a
@@ -107,10 +128,8 @@ class Harness : public testing::TestWithParam<Fault>
 TEST_P(Harness, StopsTheFaultyProgramAndSaysWhy)
 {
 	const Fault &f = GetParam();
+	NEEDS(f.needs);
 	fs::path standin = fwtest::tier.standin(f.standin);
-	if (!fs::exists(standin))
-		GTEST_SKIP() << "no stand-in " << standin.filename() << " built for the " << fwtest::tier.name
-		             << " tier";
 	Scratch s;
 	long base = baseline_kb(s);
 	fs::path inner = s.root() / "inner";

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -26,7 +27,6 @@ namespace fwtest
 {
 
 Tier tier;
-std::string wine, logargs, dosbox, logargscom;
 
 namespace
 {
@@ -37,14 +37,77 @@ fail(const std::string &what)
 	throw std::system_error(errno, std::generic_category(), what);
 }
 
-bool
-namespaces()
+} // namespace
+
+namespace
 {
-	static const bool ok = std::system("unshare -rm true >/dev/null 2>&1") == 0;
-	return ok;
+
+// The key and value of a tier file's line, split at its first space.
+bool
+keyvalue(const std::string &line, std::string &key, std::string &value)
+{
+	std::size_t space = line.find(' ');
+	if (space == std::string::npos)
+		return false;
+	key = line.substr(0, space);
+	value = line.substr(space + 1);
+	return true;
 }
 
 } // namespace
+
+int
+seconds(const std::string &text)
+{
+	char *end = nullptr;
+	long n = std::strtol(text.c_str(), &end, 10);
+	return end != text.c_str() && *end == '\0' && n > 0 && n < 86400 ? static_cast<int>(n) : 0;
+}
+
+std::string
+Tier::load(const fs::path &file)
+{
+	std::ifstream in(file);
+	if (!in)
+		return "no tier file " + file.string() +
+		       " (CMake writes one for each tier into the build's tests/)";
+	// A list's values are appended; a fact is its last value.
+	const std::map<std::string, std::vector<std::string> *> lists = {
+	    {"wrap", &wrap}, {"names", &names}, {"rest", &rest}};
+	const std::map<std::string, std::string *> texts = {
+	    {"name", &name}, {"program", &program}, {"wine", &wine}, {"dosbox", &dosbox}};
+	const std::map<std::string, fs::path *> paths = {{"standins", &standins},
+	                                                 {"scratch", &scratch},
+	                                                 {"windows-standins", &winstandins},
+	                                                 {"dos-standins", &dosstandins}};
+	const std::map<std::string, int *> numbers = {
+	    {"deadline", &deadline}, {"long-deadline", &longdeadline}, {"cross-deadline", &crossdeadline}};
+	std::string key, value;
+	for (std::string line; std::getline(in, line);) {
+		if (!keyvalue(line, key, value))
+			return file.string() + ": a line without a key and a value: " + line;
+		if (lists.count(key) != 0)
+			lists.at(key)->push_back(value);
+		else if (texts.count(key) != 0)
+			*texts.at(key) = value;
+		else if (paths.count(key) != 0)
+			*paths.at(key) = value;
+		else if (numbers.count(key) != 0)
+			*numbers.at(key) = seconds(value);
+		else if (key == "offers")
+			offers.insert(value);
+		else if (key == "env" && value.find('=') != std::string::npos)
+			setenv(value.substr(0, value.find('=')).c_str(),
+			       value.substr(value.find('=') + 1).c_str(), 1);
+		else if (key == "feature" && value.find(": ") != std::string::npos)
+			features[value.substr(0, value.find(": "))] = value.substr(value.find(": ") + 2);
+		else
+			return file.string() + ": an unknown line: " + line;
+	}
+	if (name.empty() || program.empty() || features.empty() || deadline <= 0 || longdeadline <= 0)
+		return file.string() + " lacks its name, program, features or deadlines";
+	return "";
+}
 
 std::vector<std::string>
 Tier::command() const
@@ -57,8 +120,7 @@ Tier::command() const
 fs::path
 Tier::standin(const std::string &which) const
 {
-	fs::path p(program);
-	return p.parent_path() / "tests" / (which + p.extension().string());
+	return standins / (which + fs::path(program).extension().string());
 }
 
 std::string
@@ -74,8 +136,6 @@ Tier::lacks(const std::string &needs) const
 			throw std::logic_error("a case needs an unknown feature: " + feature);
 		if (has(feature) == without)
 			return "the " + name + " tier " + (without ? "has " : "lacks ") + f->second;
-		if (feature == "mount-ns" && !namespaces())
-			return "this machine refuses an unprivileged mount namespace (unshare -rm)";
 	}
 	return "";
 }
@@ -83,12 +143,56 @@ Tier::lacks(const std::string &needs) const
 std::string
 console(const std::string &text)
 {
-	if (!tier.has("crlf-console"))
-		return text;
-	std::string s;
-	for (char c : text)
-		s += c == '\n' ? "\r\n" : std::string(1, c);
-	return s;
+	return tier.has("crlf-console") ? crlf(text) : text;
+}
+
+How &
+How::whole()
+{
+	big = true;
+	return *this;
+}
+
+How &
+How::stdoutto(const std::string &name)
+{
+	stdout_file = name;
+	return *this;
+}
+
+How &
+How::closedinput()
+{
+	closed = true;
+	return *this;
+}
+
+How &
+How::limit(long long bytes)
+{
+	fsize = bytes;
+	return *this;
+}
+
+How &
+How::withargs(std::vector<std::string> words)
+{
+	args = std::move(words);
+	return *this;
+}
+
+How &
+How::prepared(const std::string &script)
+{
+	wrap = {"sh", "-c", script + " && exec \"$@\"", "sh"};
+	return *this;
+}
+
+How &
+How::namespaced()
+{
+	wrap.insert(wrap.begin(), {"unshare", "-rm"});
+	return *this;
 }
 
 std::string
@@ -108,32 +212,6 @@ ondisk(const std::string &name)
 	return out;
 }
 
-std::string
-visible(const std::string &s, std::size_t max)
-{
-	std::string v;
-	for (std::size_t i = 0; i < s.size() && i < max; i++) {
-		auto c = static_cast<unsigned char>(s[i]);
-		char hex[8];
-		if (c == '\r')
-			v += "\\r";
-		else if (c == '\n')
-			v += "\\n";
-		else if (c == '\t')
-			v += "\\t";
-		else if (c == '\\')
-			v += "\\\\";
-		else if (c < 0x20 || c >= 0x7f) {
-			std::snprintf(hex, sizeof hex, "\\x%02x", c);
-			v += hex;
-		} else
-			v += static_cast<char>(c);
-	}
-	if (s.size() > max)
-		v += "...";
-	return v;
-}
-
 testing::AssertionResult
 bounded(const Outcome &o)
 {
@@ -143,30 +221,11 @@ bounded(const Outcome &o)
 }
 
 testing::AssertionResult
-same(const std::string &what, const std::string &want, const std::string &got)
-{
-	if (want == got)
-		return testing::AssertionSuccess();
-	auto at = static_cast<std::size_t>(
-	    std::mismatch(want.begin(), want.begin() + static_cast<long>(std::min(want.size(), got.size())),
-	                  got.begin())
-	        .first -
-	    want.begin());
-	auto line = 1 + std::count(want.begin(), want.begin() + static_cast<long>(at), '\n');
-	std::size_t from = at < 40 ? 0 : at - 40;
-	return testing::AssertionFailure()
-	       << what << ": expected " << want.size() << " bytes, got " << got.size()
-	       << "; first difference at offset " << at << ", line " << line << "\n  expected: ..."
-	       << visible(want.substr(std::min(from, want.size()), 80), 80) << "\n  actual:   ..."
-	       << visible(got.substr(std::min(from, got.size()), 80), 80);
-}
-
-testing::AssertionResult
 samefiles(const std::map<std::string, std::string> &want, const std::map<std::string, std::string> &got)
 {
 	auto names = [](const std::map<std::string, std::string> &m) {
 		std::string s;
-		for (auto &e : m)
+		for (const auto &e : m)
 			s += (s.empty() ? "" : ", ") + visible(e.first, 60);
 		return "{" + s + "}";
 	};
@@ -176,7 +235,7 @@ samefiles(const std::map<std::string, std::string> &want, const std::map<std::st
 	if (!samenames)
 		return testing::AssertionFailure()
 		       << "files: expected " << names(want) << ", found " << names(got);
-	for (auto &e : want) {
+	for (const auto &e : want) {
 		testing::AssertionResult r = same(visible(e.first, 60), e.second, got.at(e.first));
 		if (!r)
 			return r;
@@ -197,10 +256,8 @@ spawn(std::vector<std::string> words, const fs::path &dir, int in, int out, long
 {
 	if (words.empty() || words.back().empty())
 		throw std::runtime_error("no program under test: pass its path after the driver's options");
-	std::vector<char *> argv;
-	for (auto &w : words)
-		argv.push_back(w.data());
-	argv.push_back(nullptr);
+	std::vector<char *> argv(words.size() + 1, nullptr);
+	std::transform(words.begin(), words.end(), argv.begin(), [](std::string &w) { return w.data(); });
 
 	pid_t parent = getpid();
 	pid_t pid = fork();
@@ -254,7 +311,7 @@ reap(int pid, long *maxrss_kb = nullptr)
 	while (wait4(pid, &st, 0, &ru) < 0)
 		if (errno != EINTR)
 			fail("wait4");
-	if (maxrss_kb)
+	if (maxrss_kb != nullptr)
 		*maxrss_kb = ru.ru_maxrss;
 	return statusof(st);
 }
@@ -352,11 +409,11 @@ clearstale()
 }
 
 Scratch::Scratch()
+    : root_(tier.scratch / (std::to_string(getpid()) + "." + std::to_string(++counter))),
+      work_(root_ / "work")
 {
-	root_ = tier.scratch / (std::to_string(getpid()) + "." + std::to_string(++counter));
 	std::error_code ec;
 	fs::remove_all(root_, ec);
-	work_ = root_ / "work";
 	fs::create_directories(work_);
 }
 
@@ -372,6 +429,88 @@ Scratch::run(const std::string &input, const How &how) const
 	return exec(tier.command(), input, how);
 }
 
+namespace
+{
+
+// The descriptors a run's standard input and output come from: the input
+// a file of its bytes, or closed; the output a pipe to the runner, not a
+// file, so that a file size limit leaves the console alone, or a file in
+// the run's directory.
+struct Pipes {
+	int in = -1, from = -1, to = -1;
+};
+
+Pipes
+descriptors(const fs::path &input, const fs::path &dir, const How &how)
+{
+	Pipes d;
+	if (!how.closed && (d.in = open(input.c_str(), O_RDONLY | O_CLOEXEC)) < 0)
+		fail("open");
+	if (!how.stdout_file.empty()) {
+		d.to = open((dir / how.stdout_file).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+		if (d.to < 0)
+			fail("open " + how.stdout_file);
+		return d;
+	}
+	int out[2];
+	if (pipe2(out, O_CLOEXEC | O_NONBLOCK) != 0)
+		fail("pipe");
+	d.from = out[0];
+	d.to = out[1];
+	return d;
+}
+
+// Takes what the run prints until it ends, prints past the cap or meets
+// its deadline, then reaps it, ending its whole group if it has not
+// ended.  Returns whether it ended by itself; *over, whether it printed
+// past the cap.
+bool
+collect(int pid, int from, Clock::time_point end, Outcome &o, bool &over)
+{
+	bool reading = from >= 0, exited = false;
+	int st = 0;
+	rusage ru{};
+	while (!over) {
+		if (wait4(pid, &st, WNOHANG, &ru) == pid) {
+			exited = true;
+			if (reading)
+				drain(from, o.out, over);
+			break;
+		}
+		int ms = std::min(msleft(end), 20);
+		if (ms == 0)
+			break;
+		pollfd p{from, POLLIN, 0};
+		if (poll(&p, reading ? 1 : 0, ms) > 0)
+			reading = drain(from, o.out, over);
+	}
+	if (exited) {
+		o.status = statusof(st);
+		o.maxrss_kb = ru.ru_maxrss;
+	} else {
+		endgroup(pid);
+		o.status = reap(pid, &o.maxrss_kb);
+	}
+	return exited;
+}
+
+// Why the runner stopped a run, or "".
+std::string
+fault(const Outcome &o, const fs::path &dir, bool exited, bool over, int deadline_s)
+{
+	std::string big = overcap(dir);
+	if (over)
+		return "wrote more than " + std::to_string(kConsoleCap) + " bytes to standard output";
+	if (!big.empty() || o.status == -SIGXFSZ)
+		return "wrote more than " + std::to_string(kFileCap) + " bytes to " +
+		       (big.empty() ? "a file" : big);
+	if (!exited)
+		return hung(deadline_s, o.out);
+	return "";
+}
+
+} // namespace
+
 Outcome
 Scratch::exec(const std::vector<std::string> &cmd, const std::string &input, const How &how,
               int deadline_s) const
@@ -383,63 +522,20 @@ Scratch::exec(const std::vector<std::string> &cmd, const std::string &input, con
 		deadline_s = how.big ? tier.longdeadline : tier.deadline;
 
 	writefile(root_ / "stdin", input);
-	int in = how.closed ? -1 : open((root_ / "stdin").c_str(), O_RDONLY | O_CLOEXEC);
-	// A pipe, not a file, so that a file size limit leaves the console alone.
-	int out[2] = {-1, -1};
-	if (!how.closed && in < 0)
-		fail("open");
-	if (!how.stdout_file.empty()) {
-		out[1] =
-		    open((work_ / how.stdout_file).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-		if (out[1] < 0)
-			fail("open " + how.stdout_file);
-	} else if (pipe2(out, O_CLOEXEC | O_NONBLOCK) != 0) {
-		fail("pipe");
-	}
+	Pipes d = descriptors(root_ / "stdin", work_, how);
 	auto start = Clock::now();
-	auto end = start + std::chrono::seconds(deadline_s);
-	int pid = spawn(words, work_, in, out[1], how.fsize);
-	if (in >= 0)
-		close(in);
-	close(out[1]);
+	int pid = spawn(words, work_, d.in, d.to, how.fsize);
+	if (d.in >= 0)
+		close(d.in);
+	close(d.to);
 
 	Outcome o;
-	bool reading = out[0] >= 0, exited = false, over = false;
-	int st = 0;
-	rusage ru{};
-	while (!exited && !over) {
-		if (wait4(pid, &st, WNOHANG, &ru) == pid) {
-			exited = true;
-			if (reading)
-				drain(out[0], o.out, over);
-			break;
-		}
-		int ms = std::min(msleft(end), 20);
-		if (ms == 0)
-			break;
-		pollfd p{out[0], POLLIN, 0};
-		if (poll(&p, reading ? 1 : 0, ms) > 0)
-			reading = drain(out[0], o.out, over);
-	}
-	if (out[0] >= 0)
-		close(out[0]);
+	bool over = false;
+	bool exited = collect(pid, d.from, start + std::chrono::seconds(deadline_s), o, over);
+	if (d.from >= 0)
+		close(d.from);
 	o.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-	if (!exited) {
-		endgroup(pid);
-		o.status = reap(pid, &o.maxrss_kb);
-	} else {
-		o.status = statusof(st);
-		o.maxrss_kb = ru.ru_maxrss;
-	}
-
-	std::string big = overcap(work_);
-	if (over)
-		o.fault = "wrote more than " + std::to_string(kConsoleCap) + " bytes to standard output";
-	else if (!big.empty() || o.status == -SIGXFSZ)
-		o.fault = "wrote more than " + std::to_string(kFileCap) + " bytes to " +
-		          (big.empty() ? "a file" : big);
-	else if (!exited)
-		o.fault = hung(deadline_s, o.out);
+	o.fault = fault(o, work_, exited, over, deadline_s);
 	return o;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../../platform/dos/rt.h"
+#include "bytes.h"
 #include "fakesys.h"
 
 // The formats come from tables and from the fuzzer's bytes: the point is
@@ -117,28 +118,13 @@ TEST(Format, ConsoleLineBreaksAreCrLf)
 	EXPECT_EQ(fakedos::world().console, "\r\nLast frame:\r\n\r\n");
 }
 
-// Byte-exact, and where not, where the bytes first differ.
-testing::AssertionResult
-samebytes(const std::string &want, const std::string &got)
-{
-	if (want == got)
-		return testing::AssertionSuccess();
-	std::size_t at = 0;
-	while (at < want.size() && at < got.size() && want[at] == got[at])
-		at++;
-	return testing::AssertionFailure()
-	       << "expected " << want.size() << " bytes, got " << got.size()
-	       << "; first difference at offset " << at << ": \"" << want.substr(at, 12) << "\" against \""
-	       << got.substr(at, 12) << "\"";
-}
+// Standard input is read a block at a time.
+constexpr unsigned kBlock = dosrt::kInBuf;
 
 std::string
-crlf(const std::string &text)
+x(std::size_t n)
 {
-	std::string s;
-	for (char c : text)
-		s += c == '\n' ? std::string("\r\n") : std::string(1, c);
-	return s;
+	return std::string(n, 'x');
 }
 
 // Every write path of the streams at every buffer's edge: bytes that fill
@@ -147,13 +133,14 @@ crlf(const std::string &text)
 // stream's text or binary form, and the count the one it returns.
 TEST(Streams, EveryWritePathAtEveryBufferEdge)
 {
-	const std::string big(5000, 'b');
+	const std::string big(dosrt::kFileBuf + dosrt::kFileBuf / 4, 'b');
 	struct Piece {
 		const char *what;
 		Printed want;
 		int (*write)(dosrt::File *, const std::string &big);
 	} const pieces[] = {
-	    {"literal text", host("abc"), [](dosrt::File *f, const std::string &) { return dosrt::fprintf(f, "abc"); }},
+	    {"literal text", host("abc"),
+	     [](dosrt::File *f, const std::string &) { return dosrt::fprintf(f, "abc"); }},
 	    {"%s", host("%s", "abcdef"),
 	     [](dosrt::File *f, const std::string &) { return dosrt::fprintf(f, "%s", "abcdef"); }},
 	    {"a %s past a whole buffer", host("%s", big.c_str()),
@@ -183,9 +170,9 @@ TEST(Streams, EveryWritePathAtEveryBufferEdge)
 		bool text;
 		const char *mode; // of the file, or nullptr for the console
 	} const streams[] = {
-	    {"the console", 256, true, nullptr},
-	    {"a binary file", 4096, false, "wb"},
-	    {"a text file", 4096, true, "w"},
+	    {"the console", dosrt::kOutBuf, true, nullptr},
+	    {"a binary file", dosrt::kFileBuf, false, "wb"},
+	    {"a text file", dosrt::kFileBuf, true, "w"},
 	};
 	for (auto &st : streams)
 		for (unsigned fill : {st.size - 1, st.size, st.size + 1, 2 * st.size - 1, 2 * st.size})
@@ -197,8 +184,9 @@ TEST(Streams, EveryWritePathAtEveryBufferEdge)
 				EXPECT_EQ(dosrt::fprintf(f, "%s", before.c_str()), static_cast<int>(fill));
 				int count = p.write(f, big);
 				EXPECT_EQ(st.mode ? dosrt::close(f) : dosrt::flush(f), 0);
-				std::string want = before + (st.text ? crlf(p.want.bytes) : p.want.bytes);
-				EXPECT_TRUE(samebytes(want, st.mode ? w.files["F"] : w.console))
+				std::string want =
+				    before + (st.text ? fwtest::crlf(p.want.bytes) : p.want.bytes);
+				EXPECT_TRUE(fwtest::same(st.what, want, st.mode ? w.files["F"] : w.console))
 				    << p.what << " into " << st.what << " after " << fill << " bytes";
 				EXPECT_EQ(count, p.want.count)
 				    << p.what << " into " << st.what << " after " << fill << " bytes";
@@ -218,15 +206,9 @@ readall(const std::string &input, unsigned readmax)
 	return got;
 }
 
-std::string
-x(std::size_t n)
-{
-	return std::string(n, 'x');
-}
-
 TEST(Input, DecodesDosTextAtEveryBlockSize)
 {
-	const std::string longline = std::string(1500, 'x') + "\r\n";
+	const std::string longline = x(3 * kBlock) + "\r\n";
 	struct {
 		const char *name;
 		std::string input, want;
@@ -240,25 +222,25 @@ TEST(Input, DecodesDosTextAtEveryBlockSize)
 	     "after",
 	     "1\n3\n"},
 	    {"Ctrl-Z mid-line", "DTA\x1a *.TGA\r\n", "DTA"},
-	    {"a line longer than a block", longline + "next\r\n", std::string(1500, 'x') + "\nnext\n"},
-	    // The block is 512 bytes: CR LF before, across and after its edge.
-	    {"CR LF ending a block", x(510) + "\r\nnext", x(510) + "\nnext"},
-	    {"CR LF across a block's edge", x(511) + "\r\nnext", x(511) + "\nnext"},
-	    {"CR LF starting a block", x(512) + "\r\nnext", x(512) + "\nnext"},
-	    {"a lone CR at a block's end", x(511) + "\rnext", x(511) + "\rnext"},
-	    {"Ctrl-Z at a block's edge", x(511) + "\x1a" + "after", x(511)},
-	    {"Ctrl-Z starting a block", x(512) + "\x1a" + "after", x(512)},
+	    {"a line longer than a block", longline + "next\r\n", x(3 * kBlock) + "\nnext\n"},
+	    // CR LF before, across and after a block's edge.
+	    {"CR LF ending a block", x(kBlock - 2) + "\r\nnext", x(kBlock - 2) + "\nnext"},
+	    {"CR LF across a block's edge", x(kBlock - 1) + "\r\nnext", x(kBlock - 1) + "\nnext"},
+	    {"CR LF starting a block", x(kBlock) + "\r\nnext", x(kBlock) + "\nnext"},
+	    {"a lone CR at a block's end", x(kBlock - 1) + "\rnext", x(kBlock - 1) + "\rnext"},
+	    {"Ctrl-Z at a block's edge", x(kBlock - 1) + "\x1a" + "after", x(kBlock - 1)},
+	    {"Ctrl-Z starting a block", x(kBlock) + "\x1a" + "after", x(kBlock)},
 	    {"no line end at the end", "3", "3"},
 	    {"empty", "", ""},
 	};
 	for (auto &r : rows)
-		for (unsigned readmax : {1u, 2u, 3u, 511u, 512u, 4096u})
+		for (unsigned readmax : {1u, 2u, 3u, kBlock - 1, kBlock, 8 * kBlock})
 			EXPECT_EQ(readall(r.input, readmax), r.want) << r.name << ", reads of " << readmax;
 }
 
 TEST(Input, ReadsInBlocksAndShowsPendingOutputFirst)
 {
-	reset().input = std::string(2000, 'a');
+	reset().input = x(4 * kBlock);
 	dosrt::fprintf(dosrt::out(), "First frame:");
 	dosrt::getc(dosrt::in());
 	auto &w = fakedos::world();
@@ -268,7 +250,7 @@ TEST(Input, ReadsInBlocksAndShowsPendingOutputFirst)
 	EXPECT_EQ(w.console, "First frame:");
 	while (dosrt::getc(dosrt::in()) != DOSRT_EOF)
 		;
-	EXPECT_LE(w.calls.size(), 2U + 2000 / 512 + 2) << "stdin read a byte at a time";
+	EXPECT_LE(w.calls.size(), 2U + 4 + 2) << "stdin read a byte at a time";
 }
 
 // After the reads stop, a seek to where they stopped gives back what was
@@ -291,11 +273,12 @@ TEST(Input, GivesBackWhatItReadAhead)
 	     "rest",
 	     3, false, 3},
 	    {"at the end", "1", 2, false, 1},
-	    {"a CR LF given back across a block's edge", x(510) + "3\r\nrest", 512, true, 511},
-	    {"after a line across a block's edge", x(511) + "\r\nrest", 512, false, 513},
+	    {"a CR LF given back across a block's edge", x(kBlock - 2) + "3\r\nrest", kBlock, true,
+	     kBlock - 1},
+	    {"after a line across a block's edge", x(kBlock - 1) + "\r\nrest", kBlock, false, kBlock + 1},
 	};
 	for (auto &r : rows)
-		for (unsigned readmax : {1u, 2u, 512u}) {
+		for (unsigned readmax : {1u, 2u, kBlock}) {
 			reset().input = r.input;
 			fakedos::world().readmax = readmax;
 			int c = 0;

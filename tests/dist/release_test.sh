@@ -5,10 +5,10 @@
 # warning in the .deb.  It builds the packages only: the tests they pass
 # are the ci workflow's, which the release workflow runs first.
 #
-#   tests/release_test.sh [REPOSITORY]      default: this checkout's HEAD
+#   tests/dist/release_test.sh [REPOSITORY]      default: this checkout's HEAD
 set -euo pipefail
 
-repo=$(realpath "${1:-$(dirname "$0")/..}")
+repo=$(realpath "${1:-$(dirname "$0")/../..}")
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 

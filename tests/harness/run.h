@@ -13,31 +13,44 @@
 #include <string>
 #include <vector>
 
+#include "bytes.h"
+
 namespace fwtest
 {
 
-// The platform the table runs against, from the driver's command line, so
-// one table can run against any build of the program.
+// The platform the table runs against, so one table can run against any
+// build of the program.  CMake writes each tier's facts to a file of its
+// own, a line each: a key, a space, a value; a list repeats its key.
 struct Tier {
-	std::string name = "linux";
+	std::string name;
 	std::vector<std::string> wrap;               // what starts a program there: wine, valgrind, ...
 	std::string program;                         // the program under test
+	std::filesystem::path standins;              // the stand-ins built for the tier
 	std::set<std::string> offers;                // what the platform is like
 	std::map<std::string, std::string> features; // every feature a tier may offer, and what it is
 	std::vector<std::string> names; // a command that prints the name a file gets there, if not its own
-	int deadline = 8;               // seconds a run may take
-	int longdeadline = 8;           // the same for the cases that write the whole range
+	int deadline = 0;               // seconds a run may take
+	int longdeadline = 0;           // the same for the cases that write the whole range
+	int crossdeadline = 0;          // the same for a run under wine or in DOSBox
 	std::filesystem::path scratch;  // where runs get their directories
-	std::vector<std::string> argv;  // the driver's own options, to start it again
 	// Words before command() that run it with its output discarded and
 	// then hand what it left of the input to the next reader, whose
 	// output is the run's.
-	std::vector<std::string> rest = {"sh", "-c", "\"$@\" >/dev/null; cat", "sh"};
+	std::vector<std::string> rest;
+	// The command interpreters that run a batch: wine, for its cmd, and
+	// dosbox-run, for DOSBox's shell, each with the stand-ins built for
+	// its platform.
+	std::string wine, dosbox;
+	std::filesystem::path winstandins, dosstandins;
+	std::vector<std::string> argv; // the driver's own options, to start it again
 
+	// Reads a tier file; "" when it holds every fact a run needs, or what
+	// is wrong with it.
+	std::string load(const std::filesystem::path &file);
 	// wrap + program: how a run starts the program under test.
 	std::vector<std::string> command() const;
-	// A stand-in program built for the tier: in the tests/ folder of the
-	// program's build, with the program's file name extension.
+	// A stand-in program built for the tier, with the program's file name
+	// extension.
 	std::filesystem::path standin(const std::string &which) const;
 	bool has(const std::string &feature) const { return offers.count(feature) != 0; }
 	// Why a case that needs these features (space-separated; !name for
@@ -46,10 +59,8 @@ struct Tier {
 };
 extern Tier tier;
 
-// The command interpreters for the tests that run a batch file, with the
-// stand-in tracer built for each; empty where there are none: wine, whose
-// cmd runs logargs.exe, and dosbox-run, whose shell runs LOGARGS.COM.
-extern std::string wine, logargs, dosbox, logargscom;
+// A whole number of seconds, or 0 where text is none.
+int seconds(const std::string &text);
 
 // Caps on what one run may write.  The largest file a case expects is the
 // whole range's batch, 1.7 MB.
@@ -75,7 +86,8 @@ struct Outcome {
 	double seconds = 0;
 };
 
-// How to start a run, beyond its standard input.
+// How to start a run, beyond its standard input; each setter gives the
+// How back, so that they chain: How().limit(16384).whole().
 struct How {
 	std::vector<std::string> wrap; // words before the command, run in the same directory
 	std::vector<std::string> args; // words after it
@@ -83,6 +95,22 @@ struct How {
 	bool closed = false;           // standard input closed rather than read from the bytes
 	bool big = false;              // writes the whole range: the longer deadline
 	std::string stdout_file;       // standard output to this file in work(), not to the runner
+
+	// Writes the whole range.
+	How &whole();
+	// Standard output to a file of this name in the run's directory.
+	How &stdoutto(const std::string &name);
+	// Standard input closed as a descriptor.
+	How &closedinput();
+	// Writes past the first bytes fail, as on a full disk.
+	How &limit(long long bytes);
+	// Words after the command.
+	How &withargs(std::vector<std::string> words);
+	// A shell script run in the directory first, then the command.
+	How &prepared(const std::string &script);
+	// All of it in a mount namespace of the run's own, so that what the
+	// script mounts is gone with the run.
+	How &namespaced();
 };
 
 // A fresh directory for one test under the tier's scratch folder, removed
@@ -154,14 +182,9 @@ std::string readfile(const std::filesystem::path &p);
 
 // Whether the runner let the run end by itself: failing, why it stopped it.
 testing::AssertionResult bounded(const Outcome &o);
-// Byte-exact comparison with a report a person reads in a minute: both
-// lengths, the offset and line of the first difference, and a short window
-// of each around it with control bytes shown.
-testing::AssertionResult same(const std::string &what, const std::string &want, const std::string &got);
-// The same for a directory's files: the names, then each file's bytes.
+// The same as same() for a directory's files: the names, then each
+// file's bytes.
 testing::AssertionResult samefiles(const std::map<std::string, std::string> &want,
                                    const std::map<std::string, std::string> &got);
-// A byte string shown with its control bytes escaped, cut to max bytes.
-std::string visible(const std::string &s, std::size_t max = 300);
 
 } // namespace fwtest

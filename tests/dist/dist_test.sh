@@ -95,7 +95,9 @@ dos-zip)
 		! LC_ALL=C grep -q $'[^ -~\r]' "$scratch/pkg/$txt" || fail "$txt holds a byte DOS may not show"
 	done
 	lsm=$(tr -d '\r' <"$scratch/pkg/APPINFO/FRAMEWRI.LSM")
-	[ "$(head -1 <<<"$lsm")" = Begin3 ] && [ "$(tail -1 <<<"$lsm")" = End ] || fail "the LSM is not Begin3 ... End"
+	if [ "$(head -1 <<<"$lsm")" != Begin3 ] || [ "$(tail -1 <<<"$lsm")" != End ]; then
+		fail "the LSM is not Begin3 ... End"
+	fi
 	field() { sed -n "s/^$1: *//p" <<<"$lsm"; }
 	for f in Title Description Keywords Author Maintained-by Copying-policy; do
 		[ -n "$(field "$f")" ] || fail "the LSM has no $f"

@@ -1,0 +1,145 @@
+// The batch file is only as good as what a DOS command interpreter does with
+// it.  These tests write one whose tracer is a stand-in that logs its
+// arguments, run it with Windows' cmd under wine and with DOSBox's shell,
+// and read the log.  Every tier writes the same bytes, as the table shows,
+// so the tier that offers the shells is the Linux one.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "dialogue.h"
+#include "run.h"
+
+namespace fs = std::filesystem;
+using fwtest::Scratch;
+
+namespace
+{
+
+struct Render {
+	const char *name;
+	std::string trace, final, prefix;
+	std::string frames; // the two frame answers
+	std::string log;    // what the stand-in logs, one line per run of it; {PATH} is cmd's PATH
+};
+
+std::ostream &
+operator<<(std::ostream &o, const Render &r)
+{
+	return o << r.name;
+}
+
+const std::string kTracer = "LOGARGS -g 3 -r";
+const std::string kJoiner = "LOGARGS FINAL /ff /r8 /s50 /obobyohed.fli";
+
+const Render kRenders[] = {
+    {"Rising", kTracer, kJoiner, "CIRB", "1\n3\n",
+     "-g 3 -r CIRB0001\n"
+     "-g 3 -r CIRB0002\n"
+     "-g 3 -r CIRB0003\n"
+     "FINAL /ff /r8 /s50 /obobyohed.fli\n"},
+    {"NegativeFramesShortPrefix", kTracer, kJoiner, "AB", "-2\n1\n",
+     "-g 3 -r AB-002\n"
+     "-g 3 -r AB-001\n"
+     "-g 3 -r AB0000\n"
+     "-g 3 -r AB0001\n"
+     "FINAL /ff /r8 /s50 /obobyohed.fli\n"},
+    {"FiveDigitsDown", kTracer, kJoiner, "F", "10000\n9999\n",
+     "-g 3 -r F10000\n"
+     "FINAL /ff /r8 /s50 /obobyohed.fli\n"},
+    // The batch holds the percent signs as typed; the interpreter gives them
+    // their meaning: %1 is the batch's (absent) first argument, %PATH% its
+    // value, %% one percent sign, and a lone % at the end is dropped.
+    {"PercentSigns", "LOGARGS %1 %PATH% %%f", "LOGARGS FINAL 100%", "P", "1\n2\n",
+     "{PATH} %f P0001\n"
+     "{PATH} %f P0002\n"
+     "FINAL 100\n"},
+};
+
+// A command interpreter, which the tier offers as a feature: how to run
+// one line in it, in the scratch directory, and the stand-in tracer built
+// for its platform.
+struct Shell {
+	const char *name;
+	const char *needs;
+	std::vector<std::string> (*line)(); // the words before the line
+	std::filesystem::path (*standin)();
+	const char *as; // the stand-in's name in the directory
+};
+
+std::ostream &
+operator<<(std::ostream &o, const Shell &sh)
+{
+	return o << sh.name;
+}
+
+const Shell kShells[] = {
+    {"WineCmd", "wine-cmd",
+     [] {
+	     return std::vector<std::string>{fwtest::tier.wine, "cmd", "/c"};
+     },
+     [] { return fwtest::tier.winstandins / "logargs.exe"; }, "LOGARGS.EXE"},
+    {"DosboxShell", "dosbox-shell",
+     [] {
+	     return std::vector<std::string>{fwtest::tier.dosbox, "--shell"};
+     },
+     [] { return fwtest::tier.dosstandins / "LOGARGS.COM"; }, "LOGARGS.COM"},
+};
+
+// Runs one line in the shell, with the deadline of a run under wine or in
+// DOSBox, which allows for their slow start.
+fwtest::Outcome
+shell(const Scratch &s, const Shell &sh, const std::string &line)
+{
+	std::vector<std::string> words = sh.line();
+	words.push_back(line);
+	return s.exec(words, "", {}, fwtest::tier.crossdeadline);
+}
+
+class Interpreter : public testing::TestWithParam<std::tuple<Render, Shell>>
+{
+};
+
+TEST_P(Interpreter, RunsEachFrameInOrderThenTheFinalCommand)
+{
+	const Render &r = std::get<0>(GetParam());
+	const Shell &sh = std::get<1>(GetParam());
+	NEEDS(sh.needs);
+	Scratch s;
+	// The shell finds the tracer in the batch's own directory, which keeps
+	// the tracer answer within its 39 characters.
+	fs::copy_file(sh.standin(), s.work() / sh.as);
+
+	fwtest::Outcome made = s.run(fwtest::answers("RUN.BAT", r.trace, r.final, r.prefix, r.frames));
+	ASSERT_TRUE(fwtest::bounded(made));
+	ASSERT_EQ(made.status, 0) << fwtest::visible(made.out);
+	fwtest::Outcome ran = shell(s, sh, "CALL RUN.BAT");
+	ASSERT_TRUE(fwtest::bounded(ran));
+	EXPECT_EQ(ran.status, 0) << fwtest::visible(ran.out);
+	ASSERT_TRUE(fs::exists(s.work() / "ARGS.LOG")) << "the batch ran no tracer:\n"
+	                                               << fwtest::visible(ran.out);
+
+	std::string want = r.log;
+	if (want.find("{PATH}") != std::string::npos) {
+		fwtest::Outcome path = shell(s, sh, "ECHO %PATH%");
+		std::string value = path.out.substr(0, path.out.find_first_of("\r\n"));
+		ASSERT_FALSE(value.empty() || value == "%PATH%")
+		    << "the shell shows no PATH: " << fwtest::visible(path.out);
+		for (std::size_t at; (at = want.find("{PATH}")) != std::string::npos;)
+			want.replace(at, 6, value);
+	}
+	EXPECT_TRUE(fwtest::same("ARGS.LOG", want, fwtest::readfile(s.work() / "ARGS.LOG")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Renders, Interpreter,
+                         testing::Combine(testing::ValuesIn(kRenders), testing::ValuesIn(kShells)),
+                         [](const testing::TestParamInfo<std::tuple<Render, Shell>> &i) {
+	                         return std::string(std::get<0>(i.param).name) + "In" +
+	                                std::get<1>(i.param).name;
+                         });
+
+} // namespace

@@ -1,0 +1,62 @@
+# Static analysis and layout, a lint test each.  clang-tidy and cppcheck
+# read the program, the DOS runtime and the harness, with the checks named
+# one by one so that a newer tool adds none; clang-format holds the C++ to
+# .clang-format, and shellcheck reads the scripts.  Findings are printed;
+# only a strict build fails on them.
+set(harness_sources ${CMAKE_CURRENT_SOURCE_DIR}/harness/main.cpp ${CMAKE_CURRENT_SOURCE_DIR}/harness/run.cpp
+	${CMAKE_CURRENT_SOURCE_DIR}/harness/bytes.cpp)
+
+fw_find_tool(FRAMEWRIGHT_CLANG_TIDY clang-tidy)
+if(FRAMEWRIGHT_CLANG_TIDY)
+	set(tidy_strict)
+	if(FRAMEWRIGHT_STRICT)
+		set(tidy_strict --warnings-as-errors=*)
+	endif()
+	add_test(NAME lint.clang-tidy
+		COMMAND ${FRAMEWRIGHT_CLANG_TIDY} -p ${CMAKE_BINARY_DIR} --quiet ${tidy_strict}
+			${PROJECT_SOURCE_DIR}/PROGRAMS/TRELLAX.cpp ${DOSRT_STREAMS} ${harness_sources})
+	set_tests_properties(lint.clang-tidy PROPERTIES LABELS lint)
+	if(dos_tier)
+		# The DOS calls and the start-up code build for DOS alone, so
+		# they are read with that build's commands.
+		add_test(NAME lint.clang-tidy-dos
+			COMMAND ${FRAMEWRIGHT_CLANG_TIDY} -p ${FRAMEWRIGHT_DOS_BUILD} --quiet ${tidy_strict} ${DOSRT_DOS})
+		set_tests_properties(lint.clang-tidy-dos PROPERTIES LABELS lint)
+	endif()
+endif()
+
+fw_find_tool(FRAMEWRIGHT_CPPCHECK cppcheck)
+if(FRAMEWRIGHT_CPPCHECK)
+	set(cppcheck_strict)
+	if(FRAMEWRIGHT_STRICT)
+		set(cppcheck_strict --error-exitcode=1)
+	endif()
+	# cppcheck knows va_start by its name only, not the builtin that the
+	# DOS runtime calls, having no <cstdarg>.
+	add_test(NAME lint.cppcheck
+		COMMAND ${FRAMEWRIGHT_CPPCHECK} --enable=warning,style,performance,portability --std=c++17
+			${cppcheck_strict} --inline-suppr --quiet
+			-D__builtin_va_start=va_start -D__builtin_va_end=va_end
+			${PROJECT_SOURCE_DIR}/PROGRAMS/TRELLAX.cpp ${CMAKE_CURRENT_SOURCE_DIR}/standins/logargs.cpp
+			${DOSRT_STREAMS} ${harness_sources})
+	set_tests_properties(lint.cppcheck PROPERTIES LABELS lint)
+endif()
+
+fw_find_tool(FRAMEWRIGHT_CLANG_FORMAT clang-format)
+if(FRAMEWRIGHT_CLANG_FORMAT)
+	file(GLOB_RECURSE cxx CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/PROGRAMS/*.cpp
+		${PROJECT_SOURCE_DIR}/platform/*.cpp ${PROJECT_SOURCE_DIR}/platform/*.h
+		${PROJECT_SOURCE_DIR}/tests/*.cpp ${PROJECT_SOURCE_DIR}/tests/*.h)
+	add_test(NAME lint.clang-format COMMAND ${FRAMEWRIGHT_CLANG_FORMAT} --dry-run -Werror ${cxx}
+		${PROJECT_SOURCE_DIR}/platform/dos/include/cstdio ${PROJECT_SOURCE_DIR}/platform/dos/include/cstdint)
+	set_tests_properties(lint.clang-format PROPERTIES LABELS lint)
+endif()
+
+fw_find_tool(FRAMEWRIGHT_SHELLCHECK shellcheck)
+if(FRAMEWRIGHT_SHELLCHECK)
+	add_test(NAME lint.shellcheck COMMAND ${FRAMEWRIGHT_SHELLCHECK} ${PROJECT_SOURCE_DIR}/.ci/run
+		${PROJECT_SOURCE_DIR}/tools/dosbox-run ${PROJECT_SOURCE_DIR}/bench/batch.sh
+		${PROJECT_SOURCE_DIR}/bench/dos.sh ${CMAKE_CURRENT_SOURCE_DIR}/dist/dist_test.sh
+		${CMAKE_CURRENT_SOURCE_DIR}/dist/release_test.sh)
+	set_tests_properties(lint.shellcheck PROPERTIES LABELS lint)
+endif()
