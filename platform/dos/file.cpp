@@ -43,10 +43,15 @@ out()
 	return &files[1];
 }
 
+// Standard input on NUL has ended before it begins: DOSBox's NUL answers
+// every read in full, with zeros, and never ends.
 void
 init()
 {
 	setup(&files[0], 0, kText, inbuf, sizeof inbuf);
+	int info = sys::info(0);
+	if (info >= 0 && (info & (sys::kDevice | sys::kNul)) == (sys::kDevice | sys::kNul))
+		files[0].flags |= kEnd;
 	setup(&files[1], 1, kWrite | kText, outbuf, sizeof outbuf);
 	files[2].flags = 0;
 }
@@ -99,7 +104,8 @@ close(File *f)
 {
 	if (is(f, kWrite)) {
 		drain(f);
-		if (!sys::device(f->handle) && sys::seek(f->handle, 0, 2) != static_cast<long>(f->end))
+		int info = sys::info(f->handle);
+		if ((info < 0 || (info & sys::kDevice) == 0) && sys::seek(f->handle, 0, 2) != static_cast<long>(f->end))
 			f->flags |= kError;
 	}
 	int r = is(f, kError) ? DOSRT_EOF : 0;

@@ -64,11 +64,15 @@ seek(int handle, long offset, int whence)
 	return static_cast<long>((static_cast<unsigned long>(hi) << 16) | static_cast<unsigned>(lo));
 }
 
-bool
-device(int handle)
+// DOS gives the word in DX.  DOSBox leaves it in AX as well, so no test
+// there would see AX read in its place.
+int
+info(int handle)
 {
-	unsigned info = 0; // in DX: bit 7 set for a device
-	return call(0x4400, static_cast<unsigned>(handle), 0, 0, &info) >= 0 && (info & 0x80) != 0;
+	unsigned word = 0;
+	if (call(0x4400, static_cast<unsigned>(handle), 0, 0, &word) < 0)
+		return -1;
+	return static_cast<int>(word & 0xffff);
 }
 
 // DOSBox takes the call and does nothing (its 68h is a stub), so no test

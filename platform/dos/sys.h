@@ -19,8 +19,12 @@ int read(int handle, void *buf, unsigned n);        // 3Fh: bytes read, 0 at the
 int write(int handle, const void *buf, unsigned n); // 40h: bytes written; fewer on a full disk;
                                                     // 0 bytes cut the file where the handle stands
 long seek(int handle, long offset, int whence);     // 42h: the new position
-bool device(int handle);                            // 4400h: whether it is a device, not a file
+int info(int handle);                               // 4400h: the device information word
 int commit(int handle);                             // 68h: write DOS's buffers for the handle
 [[noreturn]] void exit(int status);                 // 4Ch
+
+// Bits of the device information word.
+constexpr int kDevice = 0x80; // a device, not a file
+constexpr int kNul = 0x04;    // with kDevice: the NUL device
 
 } // namespace dosrt::sys

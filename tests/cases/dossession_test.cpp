@@ -58,6 +58,18 @@ TEST(DosSession, NothingOfARunReachesTheNext)
 	EXPECT_TRUE(fwtest::same("RUN.BAT", kTypicalBatch, dosfile(s, "RUN.BAT")));
 }
 
+// NUL as standard input is the end of the input: DOSBox's NUL device gives
+// zeros for ever, and the program must not wait for a line end among
+// them.  Every prompt is shown, and the empty name cannot be created.
+TEST(DosSession, NulAsInputIsTheEnd)
+{
+	NEEDS("dos-session");
+	Scratch s;
+	dossession(s, "LAUNCH -s STATUS.TXT FRAMEWRI.COM <NUL >OUT.TXT\n");
+	EXPECT_TRUE(fwtest::same("console", fwtest::console(kNoOpen), dosfile(s, "OUT.TXT")));
+	EXPECT_EQ(dosfile(s, "STATUS.TXT"), "1");
+}
+
 // Given less memory than it needs, the program says so and ends with DOS's
 // status for it, 8, having written nothing, not even past its memory
 // block: DOS's memory, as MEM shows it, is the same after every run.

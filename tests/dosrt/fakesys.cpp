@@ -2,6 +2,7 @@
 
 #include "../../platform/dos/sys.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace fakedos
@@ -19,11 +20,11 @@ world()
 }
 
 World &
-reset()
+reset(int input)
 {
 	w = World{};
-	w.handles[0] = {"", &w.input, 0};
-	w.handles[1] = {"", &w.console, 0};
+	w.handles[0] = {"", &w.input, 0, input};
+	w.handles[1] = {"", &w.console, 0, kConsole};
 	dosrt::init();
 	return w;
 }
@@ -75,12 +76,24 @@ read(int h, void *buf, unsigned n)
 {
 	w.calls.push_back("read " + std::to_string(h));
 	fakedos::Handle &f = w.handles.at(h);
+	if (h == 0 && w.failread >= 0 && w.failread-- == 0)
+		return -1;
+	if (f.info == fakedos::kNulDevice) {
+		// As DOSBox's NUL: every read in full, with zeros.
+		std::fill_n(static_cast<char *>(buf), n, '\0');
+		return static_cast<int>(n);
+	}
 	long left = static_cast<long>(f.data->size()) - f.pos;
 	unsigned k = n < w.readmax ? n : w.readmax;
 	if (left < static_cast<long>(k))
 		k = left > 0 ? static_cast<unsigned>(left) : 0;
 	f.data->copy(static_cast<char *>(buf), k, static_cast<std::size_t>(f.pos));
 	f.pos += k;
+	if (h == 0 && k == 0 && !w.after.empty()) {
+		// The device has more after all.
+		f.data->append(w.after);
+		w.after.clear();
+	}
 	return static_cast<int>(k);
 }
 
@@ -113,6 +126,8 @@ long
 seek(int h, long offset, int whence)
 {
 	fakedos::Handle &f = w.handles.at(h);
+	if (w.failseek)
+		return -1;
 	long base = whence == 0 ? 0 : whence == 1 ? f.pos : static_cast<long>(f.data->size());
 	if (base + offset < 0)
 		return -1;
@@ -120,10 +135,10 @@ seek(int h, long offset, int whence)
 	return f.pos;
 }
 
-bool
-device(int h)
+int
+info(int h)
 {
-	return w.handles.at(h).name.empty();
+	return w.handles.count(h) != 0 ? w.handles.at(h).info : -1;
 }
 
 int

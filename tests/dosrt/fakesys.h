@@ -15,13 +15,22 @@ struct Handle {
 	std::string name; // "" for the console's
 	std::string *data;
 	long pos = 0;
+	int info = 0; // the device information word: 0 for a file
 };
+
+// The device information words of the console and of NUL.
+constexpr int kConsole = 0x80 | 0x03;
+constexpr int kNulDevice = 0x80 | 0x04;
 
 struct World {
 	std::string input;   // what handle 0 reads
 	std::string console; // what handle 1 got
 	std::map<std::string, std::string> files;
 	unsigned readmax = 1u << 16;    // most bytes one read returns
+	int failread = -1;              // the read of handle 0 that fails
+	std::string after;              // what handle 0 gives after its first read of nothing, as a
+	                                // device may
+	bool failseek = false;          // seeks fail
 	std::vector<unsigned> writes;   // the size of each write to a file
 	std::vector<std::string> calls; // "read 0", "write 1", ... in order
 	int shortwrite = -1;            // the write to a file that is cut short (disk full)
@@ -33,8 +42,9 @@ struct World {
 	std::map<int, Handle> handles;
 };
 
-// Resets the world and the runtime's streams.
-World &reset();
+// Resets the world and the runtime's streams; standard input is a
+// device with that information word, where one is given.
+World &reset(int input = 0);
 World &world();
 
 // A fresh binary file, after a reset, and what it holds once closed.

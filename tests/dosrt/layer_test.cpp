@@ -199,6 +199,8 @@ readall(const std::string &input, unsigned readmax)
 {
 	reset().input = input;
 	fakedos::world().readmax = readmax;
+	// A device may give more after a read of nothing; the end stays.
+	fakedos::world().after = "more";
 	std::string got;
 	for (int c; (c = dosrt::getc(dosrt::in())) != DOSRT_EOF;)
 		got += static_cast<char>(c);
@@ -263,19 +265,20 @@ TEST(Input, GivesBackWhatItReadAhead)
 		int takes;     // characters read
 		bool unget;    // the last one given back
 		long position; // where the next reader starts
+		int next;      // what a getc after the seek gives: nothing given back twice
 	} const rows[] = {
-	    {"after a line", "RUN.BAT\r\nrest\r\n", 8, false, 9},
-	    {"a CR LF given back", "3\r\nrest\r\n", 2, true, 1},
-	    {"an LF given back", "3\nrest\n", 2, true, 1},
-	    {"a digit given back", "12abc", 3, true, 2},
+	    {"after a line", "RUN.BAT\r\nrest\r\n", 8, false, 9, 'r'},
+	    {"a CR LF given back", "3\r\nrest\r\n", 2, true, 1, '\n'},
+	    {"an LF given back", "3\nrest\n", 2, true, 1, '\n'},
+	    {"a digit given back", "12abc", 3, true, 2, 'a'},
 	    {"at Ctrl-Z",
 	     "1\r\n\x1a"
 	     "rest",
-	     3, false, 3},
-	    {"at the end", "1", 2, false, 1},
+	     3, false, 3, DOSRT_EOF},
+	    {"at the end", "1", 2, false, 1, DOSRT_EOF},
 	    {"a CR LF given back across a block's edge", x(kBlock - 2) + "3\r\nrest", kBlock, true,
-	     kBlock - 1},
-	    {"after a line across a block's edge", x(kBlock - 1) + "\r\nrest", kBlock, false, kBlock + 1},
+	     kBlock - 1, '\n'},
+	    {"after a line across a block's edge", x(kBlock - 1) + "\r\nrest", kBlock, false, kBlock + 1, 'r'},
 	};
 	for (auto &r : rows)
 		for (unsigned readmax : {1u, 2u, kBlock}) {
@@ -289,7 +292,75 @@ TEST(Input, GivesBackWhatItReadAhead)
 			EXPECT_EQ(dosrt::seek(dosrt::in(), 0, 1), 0);
 			EXPECT_EQ(fakedos::world().handles[0].pos, r.position)
 			    << r.name << ", reads of " << readmax;
+			EXPECT_EQ(dosrt::getc(dosrt::in()), r.next) << r.name << ", reads of " << readmax;
 		}
+}
+
+// One byte can be given back, not two; a seek forgets it and the end,
+// and a seek that fails keeps what was read ahead.  Only a seek from
+// where the reads stand gives the read-ahead back: from the start or the
+// end, the offset is DOS's own.
+TEST(Input, OneByteGivenBackAndSeeksThatStartAfresh)
+{
+	reset().input = "abc";
+	EXPECT_EQ(dosrt::getc(dosrt::in()), 'a');
+	EXPECT_EQ(dosrt::ungetc('a', dosrt::in()), 'a');
+	EXPECT_EQ(dosrt::ungetc('z', dosrt::in()), DOSRT_EOF) << "a second byte given back";
+	EXPECT_EQ(dosrt::getc(dosrt::in()), 'a');
+	EXPECT_EQ(dosrt::getc(dosrt::in()), 'b');
+	EXPECT_EQ(dosrt::ungetc(DOSRT_EOF, dosrt::in()), DOSRT_EOF);
+
+	for (int whence : {0, 2}) {
+		SCOPED_TRACE(whence == 0 ? "from the start" : "from the end");
+		auto &w = reset();
+		w.input = "0123456789";
+		w.readmax = 4;
+		EXPECT_EQ(dosrt::getc(dosrt::in()), '0');
+		EXPECT_EQ(dosrt::ungetc('0', dosrt::in()), '0');
+		EXPECT_EQ(dosrt::seek(dosrt::in(), whence == 0 ? 3 : -7, whence), 0);
+		EXPECT_EQ(w.handles[0].pos, 3);
+		EXPECT_EQ(dosrt::getc(dosrt::in()), '3') << "the byte given back outlived the seek";
+		while (dosrt::getc(dosrt::in()) != DOSRT_EOF)
+			;
+		EXPECT_EQ(dosrt::seek(dosrt::in(), 0, 0), 0);
+		EXPECT_EQ(dosrt::getc(dosrt::in()), '0') << "the end outlived the seek";
+	}
+
+	auto &w = reset();
+	w.input = "abc\r\ndef";
+	EXPECT_EQ(dosrt::getc(dosrt::in()), 'a');
+	w.failseek = true;
+	EXPECT_EQ(dosrt::seek(dosrt::in(), 0, 1), -1);
+	EXPECT_EQ(dosrt::getc(dosrt::in()), 'b') << "a failed seek lost what was read ahead";
+}
+
+// A read that DOS fails ends the input, as its end does, for good.
+TEST(Input, AFailedReadIsTheEnd)
+{
+	for (int fails : {0, 1, 2}) {
+		auto &w = reset();
+		w.input = "RUN.BAT\r\nVividw\r\n";
+		w.readmax = 4;
+		w.failread = fails;
+		std::string got;
+		for (int c; (c = dosrt::getc(dosrt::in())) != DOSRT_EOF;)
+			got += static_cast<char>(c);
+		EXPECT_EQ(got, std::string("RUN.BAT\r\n").substr(0, 4 * static_cast<unsigned>(fails)))
+		    << "read " << fails << " fails";
+		EXPECT_EQ(dosrt::getc(dosrt::in()), DOSRT_EOF) << "read " << fails << " fails";
+	}
+}
+
+// Standard input on NUL is at its end at once, and nothing reads it:
+// DOSBox's NUL would give zeros for ever.
+TEST(Input, NulIsTheEndAtOnce)
+{
+	auto &w = reset(fakedos::kNulDevice);
+	EXPECT_EQ(dosrt::getc(dosrt::in()), DOSRT_EOF);
+	EXPECT_EQ(dosrt::getc(dosrt::in()), DOSRT_EOF);
+	EXPECT_TRUE(w.calls.empty()) << "NUL was read";
+	reset(fakedos::kConsole).input = "a";
+	EXPECT_EQ(dosrt::getc(dosrt::in()), 'a') << "a console that is not NUL";
 }
 
 // The batch's write path: written in blocks of at least 512 bytes, the
@@ -350,6 +421,43 @@ TEST(Write, EveryFaultMakesTheCloseFail)
 	dosrt::File *f = dosrt::open("RUN.BAT", "wb");
 	dosrt::fprintf(f, "DTA");
 	EXPECT_EQ(dosrt::close(f), DOSRT_EOF) << "a failing close";
+}
+
+// After the first short or failed write, nothing more of the file goes to
+// DOS, and a flush says so, as the close does.
+TEST(Write, AFaultIsFinal)
+{
+	std::string want = batch();
+	for (bool failed : {false, true})
+		for (int k : {0, 1, 3}) {
+			SCOPED_TRACE(std::string(failed ? "a failed" : "a short") + " write at block " +
+			             std::to_string(k));
+			auto &w = reset();
+			(failed ? w.failwrite : w.shortwrite) = k;
+			dosrt::File *f = dosrt::open("RUN.BAT", "wb");
+			dosrt::fprintf(f, "%s", want.c_str());
+			EXPECT_EQ(dosrt::flush(f), DOSRT_EOF);
+			dosrt::fprintf(f, "%s", want.c_str());
+			EXPECT_EQ(dosrt::close(f), DOSRT_EOF);
+			EXPECT_EQ(w.writes.size(), static_cast<std::size_t>(k + 1)) << "blocks after the fault";
+		}
+}
+
+// The one file can be opened again once it is closed, not while it is
+// open; and the end closes it, with what it held written.
+TEST(Write, TheOneFile)
+{
+	auto &w = reset();
+	dosrt::File *f = dosrt::open("A.BAT", "wb");
+	ASSERT_NE(f, nullptr);
+	EXPECT_EQ(dosrt::open("B.BAT", "wb"), nullptr) << "a second file while one is open";
+	EXPECT_EQ(dosrt::close(f), 0);
+	f = dosrt::open("B.BAT", "w");
+	ASSERT_NE(f, nullptr) << "the closed file blocks the next";
+	dosrt::fprintf(f, "DTA\n");
+	dosrt::finish();
+	EXPECT_EQ(w.files["B.BAT"], "DTA\r\n");
+	EXPECT_EQ(w.handles.size(), 2U) << "the file left open is still open after the end";
 }
 
 TEST(Write, RefusedCreateGivesNoStream)
