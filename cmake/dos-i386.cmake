@@ -17,7 +17,8 @@ set(CMAKE_CXX_FLAGS_INIT "-m16 -march=i386 -fno-builtin -fno-pic -fno-pie -fno-e
 -fno-asynchronous-unwind-tables -fno-stack-protector -nostdinc++")
 
 # Compiler checks cannot link without the runtime; a .COM is linked by the
-# project's own rule.
+# project's own rule, which writes its link map beside it (FRAMEWRI.COM.map),
+# for the tests that need the layout's symbols.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 set(CMAKE_CXX_LINK_EXECUTABLE
-	"<CMAKE_LINKER> -m elf_i386 -T ${CMAKE_CURRENT_LIST_DIR}/../platform/dos/com.ld <OBJECTS> -o <TARGET>")
+	"<CMAKE_LINKER> -m elf_i386 -T ${CMAKE_CURRENT_LIST_DIR}/../platform/dos/com.ld -Map=<TARGET>.map <OBJECTS> -o <TARGET>")

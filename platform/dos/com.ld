@@ -18,6 +18,7 @@ SECTIONS
 }
 /* The paragraphs the program needs from DOS: the PSP, the image and the
    BSS, and a stack reserve of 2 KiB. */
-__paras = (__bss_end + 2048 + 15) / 16;
+__stack_reserve = 2048;
+__paras = (__bss_end + __stack_reserve + 15) / 16;
 ASSERT(SIZEOF(.ctors) == 0, "static constructors or destructors: nothing would run them on DOS")
 ASSERT(__paras <= 0x1000, "too big for a .COM: code, data and BSS must leave 2 KiB of stack in 64 KiB")

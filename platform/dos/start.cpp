@@ -7,12 +7,18 @@
 // before anything touches the stack or the BSS, the block's size, the
 // word at 2 in the PSP less the program's segment, is held against what
 // the image, the BSS and the stack reserve take (__paras, from com.ld).
-// Too small: a message on standard error, with SP moved into the block
-// for the int 21h calls' own pushes, and DOS's status for too little
-// memory, 8.  Smaller than 64 KiB but enough: the stack starts at the
-// block's top.  Then the upper half of ESP is cleared, since the compiled
-// code addresses the stack through ESP, the direction flag cleared for
-// the string instructions, the BSS zeroed, and main's status handed to
+// Smaller than 64 KiB: the stack starts at the block's top, and too small
+// is a message on standard error, from inside the block, and DOS's status
+// for too little memory, 8.
+//
+// The compiled code needs a 386, so the CPU is found next, with the
+// stack in the block for its pushes: FLAGS bits 12-15 stay set on an 8086
+// or 186 and cannot be set on a 286 in real mode.  Below a 386, a message
+// and status 9.  Up to there, every instruction is an 8086's.
+//
+// Then the upper half of ESP is cleared, since the compiled code
+// addresses the stack through ESP, the direction flag cleared for the
+// string instructions, the BSS zeroed, and main's status handed to
 // fw_exit.  DOSBox enters with ESP's upper half and the direction flag
 // already clear, so no test there can see either step missing.  The
 // linker script puts this first, at 100h.
@@ -25,12 +31,34 @@ _start:
 	subw	%ax, %dx
 	cmpw	$0x1000, %dx
 	jae	1f
-	movw	%dx, %cx
-	shlw	$4, %dx
-	movw	%dx, %sp
-	cmpw	$__paras, %cx
+	movw	%dx, %bx
+	movb	$4, %cl
+	shlw	%cl, %bx
+	movw	%bx, %sp
+	cmpw	$__paras, %dx
 	jb	2f
-1:	movzwl	%sp, %esp
+1:	pushfw
+	popw	%ax
+	movw	%ax, %cx
+	andw	$0x0fff, %ax
+	pushw	%ax
+	popfw
+	pushfw
+	popw	%ax
+	andw	$0xf000, %ax
+	cmpw	$0xf000, %ax
+	je	5f
+	movw	%cx, %ax
+	orw	$0xf000, %ax
+	pushw	%ax
+	popfw
+	pushfw
+	popw	%ax
+	testw	$0xf000, %ax
+	jz	5f
+	pushw	%cx
+	popfw
+	movzwl	%sp, %esp
 	cld
 	movw	$__bss_start, %di
 	movw	$__bss_end, %cx
@@ -43,15 +71,22 @@ _start:
 	calll	main
 	pushl	%eax
 	calll	fw_exit
-2:	movw	$0x4000, %ax
-	movw	$2, %bx
-	movw	$3f - 4f, %cx
+2:	movw	$3f - 4f, %cx
 	movw	$4f, %dx
+	movw	$0x4c08, %si
+	jmp	8f
+5:	movw	$7f - 6f, %cx
+	movw	$6f, %dx
+	movw	$0x4c09, %si
+8:	movw	$0x4000, %ax
+	movw	$2, %bx
 	int	$0x21
-	movw	$0x4c08, %ax
+	movw	%si, %ax
 	int	$0x21
 4:	.ascii	"Not enough memory\r\n"
 3:
+6:	.ascii	"Framewright needs an 80386 or later\r\n"
+7:
 	.text
 )");
 

@@ -1,0 +1,78 @@
+"""FRAMEWRI.COM's start-up, to its last instruction: on an 8086 and a
+286 it refuses, with 8086 instructions only; on a 386 it goes on into
+the dialogue; its memory check holds to the paragraph, with the stack and
+every write inside the block; and a full disk stops its writes at once.
+
+    FRAMEWRI_COM=build/dos/FRAMEWRI.COM python3 -m unittest startup_test
+
+The link map is FRAMEWRI_COM's own, beside it (.map).
+"""
+
+import os
+import unittest
+
+import dosemu
+
+COM = os.environ.get("FRAMEWRI_COM", "build/dos/FRAMEWRI.COM")
+LAYOUT = dosemu.symbols(COM + ".map")
+NEED = LAYOUT["__paras"]
+ALL = dosemu.TOP - dosemu.SEGMENT
+
+NO_MEMORY = b"Not enough memory\r\n"
+NO_386 = b"Framewright needs an 80386 or later\r\n"
+WELCOME = b"\r\nWelcome to Framewright"
+NO_OPEN = b"\r\n\r\nUnable to open file./n"
+
+
+def run(cpu, paras, stdin=b"", disk=None, limit=5_000_000):
+    return dosemu.Machine(COM, cpu, paras, stdin, LAYOUT["__bss_end"], disk).run(limit)
+
+
+class Startup(unittest.TestCase):
+    def ended(self, m, status, out, err):
+        self.assertIsNone(m.fault)
+        self.assertEqual(m.status, status)
+        self.assertEqual(bytes(m.err), err, "standard error")
+        if isinstance(out, tuple):
+            self.assertTrue(m.out.startswith(out[0]) and m.out.endswith(out[1]), bytes(m.out[:80]))
+        else:
+            self.assertEqual(bytes(m.out), out, "standard output")
+
+    def test_the_need_is_the_image_the_bss_and_the_stack_reserve_to_the_paragraph(self):
+        wanted = LAYOUT["__bss_end"] + LAYOUT["__stack_reserve"]
+        self.assertGreaterEqual(NEED * 16, wanted)
+        self.assertLess((NEED - 1) * 16, wanted)
+
+    def test_below_a_386_a_message_and_status_9(self):
+        for cpu in (8086, 286):
+            for paras in (NEED, 0x1000, ALL):
+                with self.subTest(cpu=cpu, paras=hex(paras)):
+                    self.ended(run(cpu, paras), 9, b"", NO_386)
+
+    def test_too_little_memory_is_status_8_on_any_cpu(self):
+        for cpu in (8086, 286, 386):
+            with self.subTest(cpu=cpu):
+                self.ended(run(cpu, NEED - 1), 8, b"", NO_MEMORY)
+
+    def test_enough_memory_runs_the_dialogue(self):
+        # With input at its end the batch has no name, so status 1.
+        for paras in (NEED, NEED + 1, 0x0FFF, 0x1000, 0x1001, 0x8001, ALL):
+            with self.subTest(paras=hex(paras)):
+                self.ended(run(386, paras), 1, (WELCOME, NO_OPEN), b"")
+
+    def test_nul_as_standard_input_is_the_end(self):
+        self.ended(run(386, ALL, dosemu.NUL), 1, (WELCOME, NO_OPEN), b"")
+
+    def test_a_full_disk_stops_the_writes_at_once(self):
+        answers = b"RUN.BAT\r\nVividw -g 3 -r\r\nDTA\r\nCIRB\r\n1\r\n700\r\n"
+        batch = b"\r\n".join(b"Vividw -g 3 -r CIRB%04d" % n for n in range(1, 701)) + b"\r\nDTA"
+        # Not a whole number of blocks, so that a block is cut short.
+        m = run(386, ALL, answers, disk=10000, limit=20_000_000)
+        self.ended(m, 255, (WELCOME, b"Last frame:\r\n\r\n"), b"")
+        self.assertEqual(bytes(m.files[b"RUN.BAT"]), batch[:10000])
+        short = [i for i, (_, asked, taken) in enumerate(m.writes) if taken < asked]
+        self.assertEqual(short, [len(m.writes) - 1], "writes after the disk was full: %s" % m.writes)
+
+
+if __name__ == "__main__":
+    unittest.main()
