@@ -105,7 +105,8 @@ close(File *f)
 	if (is(f, kWrite)) {
 		drain(f);
 		int info = sys::info(f->handle);
-		if ((info < 0 || (info & sys::kDevice) == 0) && sys::seek(f->handle, 0, 2) != static_cast<long>(f->end))
+		bool file = info < 0 || (info & sys::kDevice) == 0;
+		if (file && sys::seek(f->handle, 0, 2) != static_cast<long>(f->end))
 			f->flags |= kError;
 	}
 	int r = is(f, kError) ? DOSRT_EOF : 0;

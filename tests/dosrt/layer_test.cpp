@@ -278,7 +278,8 @@ TEST(Input, GivesBackWhatItReadAhead)
 	    {"at the end", "1", 2, false, 1, DOSRT_EOF},
 	    {"a CR LF given back across a block's edge", x(kBlock - 2) + "3\r\nrest", kBlock, true,
 	     kBlock - 1, '\n'},
-	    {"after a line across a block's edge", x(kBlock - 1) + "\r\nrest", kBlock, false, kBlock + 1, 'r'},
+	    {"after a line across a block's edge", x(kBlock - 1) + "\r\nrest", kBlock, false, kBlock + 1,
+	     'r'},
 	};
 	for (auto &r : rows)
 		for (unsigned readmax : {1u, 2u, kBlock}) {
@@ -439,7 +440,8 @@ TEST(Write, AFaultIsFinal)
 			EXPECT_EQ(dosrt::flush(f), DOSRT_EOF);
 			dosrt::fprintf(f, "%s", want.c_str());
 			EXPECT_EQ(dosrt::close(f), DOSRT_EOF);
-			EXPECT_EQ(w.writes.size(), static_cast<std::size_t>(k + 1)) << "blocks after the fault";
+			EXPECT_EQ(w.writes.size(), static_cast<std::size_t>(k + 1))
+			    << "blocks after the fault";
 		}
 }
 
