@@ -2,7 +2,6 @@
 // several in one DOSBox session, from a batch in the run's directory, C:.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -70,48 +69,63 @@ TEST(DosSession, NulAsInputIsTheEnd)
 	EXPECT_EQ(dosfile(s, "STATUS.TXT"), "1");
 }
 
-// Given less memory than it needs, the program says so and ends with DOS's
-// status for it, 8, having written nothing, not even past its memory
-// block: DOS's memory, as MEM shows it, is the same after every run.
-TEST(DosSession, TooLittleMemoryIsStatusEight)
+// The paragraphs the program needs from DOS, as its link map gives them.
+int
+need()
+{
+	std::ifstream map(fwtest::tier.program + ".map");
+	for (std::string line; std::getline(map, line);)
+		if (line.find(" __paras = ") != std::string::npos)
+			return std::stoi(line.substr(line.find("0x")), nullptr, 16);
+	ADD_FAILURE() << "no __paras in " << fwtest::tier.program << ".map";
+	return 0;
+}
+
+// Given one paragraph less than it needs, the program says so on standard
+// error and ends with DOS's status for it, 8, having written nothing;
+// given just what it needs, or all the memory there is, it runs.  It
+// writes nothing above its block, and DOS's memory, as MEM shows it, is
+// the same after every run.
+TEST(DosSession, MemoryToTheParagraph)
 {
 	NEEDS("dos-session");
 	Scratch s;
-	const int kib[] = {8, 10, 12, 13, 14, 15, 16, 20, 32, 48, 64, 80};
-	std::string lines = "MEM >M0.TXT\n";
-	for (int k : kib) {
-		std::string n = std::to_string(k);
-		std::ofstream(s.work() / ("IN" + n + ".TXT"), std::ios::binary)
-		    << fwtest::console(typical("B" + n + ".BAT", "1\n3\n"));
-		lines += "LAUNCH -m " + n + " -s S" + n + ".TXT FRAMEWRI.COM <IN" + n + ".TXT >OUT" + n +
-		         ".TXT\nMEM >M" + n + ".TXT\n";
+	const int paras = need();
+	ASSERT_GT(paras, 0);
+	struct {
+		const char *name;
+		int paras; // the block's size, or 0 for all the memory there is
+		const char *status;
+	} const rows[] = {{"BELOW", paras - 1, "8"}, {"NEED", paras, "0"}, {"ALL", 0, "0"}};
+	std::string lines = "MEM >M.TXT\n";
+	for (auto &r : rows) {
+		std::string n = r.name;
+		std::ofstream(s.work() / (n + ".IN"), std::ios::binary)
+		    << fwtest::console(typical(n + ".BAT", "1\n3\n"));
+		std::string block = r.paras != 0 ? "-p " + std::to_string(r.paras) + " " : "";
+		lines += "LAUNCH " + block + "-e " + n + ".ERR -s " + n + ".ST FRAMEWRI.COM <" + n + ".IN >" +
+		         n + ".OUT\nMEM >" + n + ".MEM\n";
 	}
 	dossession(s, lines);
-	std::string mem = dosfile(s, "M0.TXT");
-	int most8 = 0, least0 = 1000;
-	for (int k : kib) {
-		SCOPED_TRACE(std::to_string(k) + " KiB free");
-		std::string n = std::to_string(k);
-		std::string status = dosfile(s, "S" + n + ".TXT");
-		std::string out = dosfile(s, "OUT" + n + ".TXT");
-		if (status == "8") {
-			most8 = std::max(most8, k);
-			EXPECT_TRUE(fwtest::same("console", "Not enough memory\r\n", out));
-			EXPECT_FALSE(fs::exists(s.work() / ("B" + n + ".BAT")))
+	std::string mem = dosfile(s, "M.TXT");
+	for (auto &r : rows) {
+		SCOPED_TRACE(std::string(r.name) + ", " + std::to_string(r.paras) + " paragraphs");
+		std::string n = r.name;
+		std::string out = dosfile(s, n + ".OUT");
+		ASSERT_EQ(dosfile(s, n + ".ST"), r.status) << "console: " << fwtest::visible(out);
+		if (r.status == std::string("8")) {
+			EXPECT_TRUE(
+			    fwtest::same("standard error", "Not enough memory\r\n", dosfile(s, n + ".ERR")));
+			EXPECT_TRUE(fwtest::same("console", "", out));
+			EXPECT_FALSE(fs::exists(s.work() / (n + ".BAT")))
 			    << "a batch written in too little memory";
 		} else {
-			ASSERT_EQ(status, "0")
-			    << "the status was neither 0 nor 8; console: " << fwtest::visible(out);
-			least0 = std::min(least0, k);
+			EXPECT_TRUE(fwtest::same("standard error", "", dosfile(s, n + ".ERR")));
 			EXPECT_TRUE(fwtest::same("console", fwtest::console(kDialogue), out));
-			EXPECT_TRUE(
-			    fwtest::same("B" + n + ".BAT", kTypicalBatch, dosfile(s, "B" + n + ".BAT")));
+			EXPECT_TRUE(fwtest::same(n + ".BAT", kTypicalBatch, dosfile(s, n + ".BAT")));
 		}
-		EXPECT_TRUE(fwtest::same("MEM after the run", mem, dosfile(s, "M" + n + ".TXT")));
+		EXPECT_TRUE(fwtest::same("MEM after the run", mem, dosfile(s, n + ".MEM")));
 	}
-	EXPECT_GT(most8, 0) << "no run had too little memory: the sizes prove nothing";
-	EXPECT_LT(least0, 1000) << "no run had enough memory";
-	EXPECT_LT(most8, least0) << "more memory gave status 8 where less gave 0";
 }
 
 } // namespace

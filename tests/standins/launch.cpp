@@ -1,17 +1,20 @@
 // Stand-in, on DOS, for what starts a program and goes on after it: a
-// loader that leaves the program only so much memory, and a shell whose
-// next command reads the same input.
+// loader that gives the program a block of memory of an exact size, and
+// a shell whose next command reads the same input.
 //
-//   LAUNCH [-m KIB] [-q] [-s FILE] PROGRAM [ARGS...]
+//   LAUNCH [-p PARAS] [-e FILE] [-q] [-s FILE] PROGRAM [ARGS...]
 //
 // runs PROGRAM with this program's standard input and output, its
-// standard error sent where standard output goes, so that a test sees
-// what it says there.  -m KIB leaves it about KIB KiB of memory.  -q sends
+// standard error sent where standard output goes, or with -e to a file of
+// its own.  -p PARAS gives it a block of exactly PARAS paragraphs, below
+// a guard of a known pattern that must be intact after the run; without
+// it, the program has all the memory this one does not keep.  -q sends
 // its standard output to NUL and, once it has ended, copies what is left
 // of standard input to standard output, as the next reader would.  -s
 // FILE writes PROGRAM's status to FILE in decimal, so that a DOS batch
 // can show it without a ladder of IF ERRORLEVEL.  Ends with PROGRAM's
-// status, or 250 when DOS could not run it.
+// status, 250 when DOS could not run it, or 251 when it wrote into the
+// guard.
 #include <cstdio>
 
 #include "../../platform/dos/sys.h"
@@ -30,6 +33,7 @@ struct Exec {
 
 unsigned short segment;
 unsigned short savedsp;
+unsigned short spacer;
 char tail[128];
 
 // 4Bh: runs a program and returns its status, or -1.  DOS 2 kept no
@@ -76,25 +80,115 @@ number(const char *s)
 	return n;
 }
 
+// A word of memory outside this program's segment.
+unsigned short
+peek(unsigned short seg, unsigned short off)
+{
+	unsigned short v;
+	asm volatile("pushw %%es\n\tmovw %1, %%es\n\tmovw %%es:(%%bx), %0\n\tpopw %%es"
+	             : "=r"(v)
+	             : "r"(seg), "b"(off)
+	             : "memory");
+	return v;
+}
+
+void
+poke(unsigned short seg, unsigned short off, unsigned short v)
+{
+	asm volatile("pushw %%es\n\tmovw %0, %%es\n\tmovw %2, %%es:(%%bx)\n\tpopw %%es"
+	             :
+	             : "r"(seg), "b"(off), "r"(v)
+	             : "memory");
+}
+
+// 48h: a block of n paragraphs; its segment, or -1.
+int
+allocate(unsigned n)
+{
+	return call(0x4800, n, 0, 0);
+}
+
+// 49h: frees the block at seg, which DOS takes in ES.
+void
+release(unsigned short seg)
+{
+	asm volatile("pushw %%es\n\tmovw %%bx, %%es\n\tint $0x21\n\tpopw %%es"
+	             :
+	             : "a"(static_cast<unsigned short>(0x4900)), "b"(seg)
+	             : "cc", "memory");
+}
+
+// The guard above the program's block holds this word in each of its
+// words.  It reaches up to the last paragraph of the program's 64 KiB
+// segment, where a stack left at FFFEh would be, and is never less than
+// a paragraph.  That last paragraph is DOS's: DOSBox writes its EXEC frame
+// at FFFAh to FFFFh whatever the block's size, so a message's pushes
+// from a stack left there are seen only on the emulated DOS (tests/emu).
+constexpr unsigned short kPattern = 0xa55a;
+unsigned guardparas;
+
+// Leaves the largest free block exactly paras paragraphs, with the guard
+// above it.  Taken from the top of memory down (58h: last fit), so that
+// DOS puts none of them in a hole lower down: the guard, the block, a
+// paragraph that keeps DOS from joining it to the next, a hole for DOS's
+// copy of the environment, which EXEC makes first, and the rest.  Then
+// the block and the hole are given back.  Returns the guard's segment,
+// or -1.
+int
+leave(unsigned paras, unsigned short &rest)
+{
+	unsigned short env = peek(segment, 0x2c);
+	unsigned envparas = peek(static_cast<unsigned short>(env - 1), 3); // its memory block's size
+	int strategy = call(0x5800, 0, 0, 0);
+	if (strategy < 0 || call(0x5801, 2, 0, 0) < 0)
+		return -1;
+	guardparas = paras < 0xffe ? 0xffe - paras : 1;
+	int guard = allocate(guardparas);
+	int block = allocate(paras);
+	int apart = allocate(1);
+	int hole = allocate(envparas + 16); // and room for the program's name
+	int others = allocate(largest());
+	call(0x5801, static_cast<unsigned>(strategy), 0, 0);
+	if (hole < 0 || apart < 0 || block < 0 || guard < 0 || others < 0)
+		return -1;
+	for (unsigned p = 0; p < guardparas; p++)
+		for (unsigned short i = 0; i < 16; i += 2)
+			poke(static_cast<unsigned short>(static_cast<unsigned>(guard) + p), i, kPattern);
+	rest = static_cast<unsigned short>(others);
+	spacer = static_cast<unsigned short>(apart);
+	release(static_cast<unsigned short>(block));
+	release(static_cast<unsigned short>(hole));
+	return guard;
+}
+
+bool
+intact(unsigned short guard)
+{
+	for (unsigned p = 0; p < guardparas; p++)
+		for (unsigned short i = 0; i < 16; i += 2)
+			if (peek(static_cast<unsigned short>(guard + p), i) != kPattern)
+				return false;
+	return true;
+}
+
 } // namespace
 
 int
 main(int argc, char **argv)
 {
 	int i = 1;
-	bool limit = false;
-	unsigned kib = 0;
+	unsigned paras = 0;
 	bool quiet = false;
-	const char *statusfile = nullptr;
+	const char *statusfile = nullptr, *errfile = nullptr;
 	for (; i < argc && argv[i][0] == '-'; i++) {
-		if (argv[i][1] == 'm' && i + 1 < argc) {
-			limit = true;
-			kib = number(argv[++i]);
-		} else if (argv[i][1] == 'q') {
-			quiet = true;
-		} else if (argv[i][1] == 's' && i + 1 < argc) {
+		if (argv[i][1] == 'p' && i + 1 < argc)
+			paras = number(argv[++i]);
+		else if (argv[i][1] == 'e' && i + 1 < argc)
+			errfile = argv[++i];
+		else if (argv[i][1] == 's' && i + 1 < argc)
 			statusfile = argv[++i];
-		}
+		else if (argv[i][1] == 'q')
+			quiet = true;
 	}
 	if (i >= argc)
 		return 250;
@@ -113,16 +207,19 @@ main(int argc, char **argv)
 	// 4Ah: this program keeps its 64 KiB segment and gives back the rest.
 	if (call(0x4a00, 0x1000, 0, 0) < 0)
 		return 250;
-	if (limit) {
-		// All the free memory but the KiB asked for goes to a block
-		// that DOS frees as this program ends.
-		unsigned want = kib * 64;
-		unsigned free = largest();
-		if (free > want + 1 && call(0x4800, free - want - 1, 0, 0) < 0)
-			return 250;
-	}
+	int guard = -1;
+	unsigned short rest = 0;
+	if (paras != 0 && (guard = leave(paras, rest)) < 0)
+		return 250;
 
-	call(0x4600, 1, 2, 0); // 46h: handle 2 becomes a copy of 1
+	if (errfile != nullptr) {
+		int err = dosrt::sys::create(errfile);
+		if (err < 0 || call(0x4600, static_cast<unsigned>(err), 2, 0) < 0) // 46h: handle 2 becomes it
+			return 250;
+		dosrt::sys::close(err);
+	} else {
+		call(0x4600, 1, 2, 0);
+	}
 	int saved = -1;
 	if (quiet) {
 		saved = call(0x4500, 1, 0, 0);             // 45h: keep standard output
@@ -141,6 +238,13 @@ main(int argc, char **argv)
 			dosrt::sys::write(1, buf, static_cast<unsigned>(k));
 	}
 	status = status < 0 ? 250 : status;
+	if (guard >= 0) {
+		if (!intact(static_cast<unsigned short>(guard)))
+			status = 251;
+		release(static_cast<unsigned short>(guard));
+		release(rest);
+		release(spacer);
+	}
 	if (statusfile != nullptr) {
 		std::FILE *f = std::fopen(statusfile, "w");
 		if (f == nullptr || std::fprintf(f, "%d", status) < 0 || std::fclose(f) != 0)
