@@ -12,7 +12,7 @@
 #include <string>
 
 #include "../../platform/dos/rt.h"
-#include "../dos/fakesys.h"
+#include "../dosrt/fakesys.h"
 
 // The formats come from the fuzzer's bytes: the point is to hand the
 // runtime and the host the same format, whatever it is.
