@@ -10,15 +10,20 @@ set(FRAMEWRIGHT_DOS ON)
 set(CMAKE_CXX_COMPILER clang++)
 set(CMAKE_CXX_COMPILER_TARGET i386-unknown-linux-code16)
 find_program(CMAKE_LINKER NAMES ld.bfd ld REQUIRED)
+find_program(FRAMEWRIGHT_OBJCOPY NAMES objcopy REQUIRED)
 
 # Hosted, not freestanding, so that main stays main; -fno-builtin keeps
 # clang from putting library calls of its own choosing in the place of ours.
 set(CMAKE_CXX_FLAGS_INIT "-m16 -march=i386 -fno-builtin -fno-pic -fno-pie -fno-exceptions -fno-rtti \
--fno-asynchronous-unwind-tables -fno-stack-protector -nostdinc++")
+-fno-asynchronous-unwind-tables -fno-stack-protector -nostdinc++ -ffunction-sections -fdata-sections")
 
-# Compiler checks cannot link without the runtime; a .COM is linked by the
-# project's own rule, which writes its link map beside it (FRAMEWRI.COM.map),
-# for the tests that need the layout's symbols.
+# Compiler checks cannot link without the runtime.  A .COM is linked by the
+# project's own rule, in two steps: an ELF link that drops every section
+# nothing uses (a function or a datum each), writing its link map beside
+# the program (FRAMEWRI.COM.map) for the tools and tests that read the
+# layout, and then the bare image.  A .COM is one segment, code and data
+# alike, so the ELF's one segment is writable and executable by design.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 set(CMAKE_CXX_LINK_EXECUTABLE
-	"<CMAKE_LINKER> -m elf_i386 -T ${CMAKE_CURRENT_LIST_DIR}/../platform/dos/com.ld -Map=<TARGET>.map <OBJECTS> -o <TARGET>")
+	"<CMAKE_LINKER> -m elf_i386 -T ${CMAKE_CURRENT_LIST_DIR}/../platform/dos/com.ld --gc-sections --no-warn-rwx-segments -Map=<TARGET>.map <OBJECTS> -o <TARGET>.elf"
+	"${FRAMEWRIGHT_OBJCOPY} -O binary <TARGET>.elf <TARGET>")

@@ -1,13 +1,15 @@
 /* A .COM program: one segment, loaded at 100h, the image exactly as it is
    in memory up to the end of its data; the BSS follows, zeroed by the
    start-up code in start.cpp, and the stack grows down from the top of the
-   segment, or of the memory block where DOS gave less than 64 KiB. */
-OUTPUT_FORMAT(binary)
+   segment, or of the memory block where DOS gave less than 64 KiB.  The
+   link is an ELF one that drops what nothing uses (--gc-sections), and
+   objcopy makes the bare image of it. */
+OUTPUT_FORMAT(elf32-i386)
 ENTRY(_start)
 SECTIONS
 {
 	. = 0x100;
-	.text : { *(.text.start) *(.text .text.*) }
+	.text : { KEEP(*(.text.start)) *(.text .text.*) }
 	.rodata : { *(.rodata .rodata.*) }
 	.data : { *(.data .data.*) }
 	.bss (NOLOAD) : { __bss_start = .; *(.bss .bss.* COMMON) __bss_end = .; }
