@@ -1,7 +1,7 @@
 // The formatter: printf's conversions that the runtime has, into any
 // stream, and printf and fprintf over it.  It puts the same bytes into
 // every stream; a text stream gets its CR LF as it is written out.
-#include "io.h"
+#include "print.h"
 
 namespace dosrt
 {
@@ -171,6 +171,28 @@ vformat(File *f, const char *fmt, va_list ap)
 			putrun(f, s, n);
 		fmt = p + 1;
 	}
+}
+
+const char print::kPairs[201] =
+    "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
+    "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
+
+void
+print::put(File *f, const char *s, unsigned n)
+{
+	putrun(f, s, n);
+}
+
+void
+print::number(File *f, Spec c, int v)
+{
+	char digits[12];
+	const char *s = dosrt::number(v, digits + sizeof digits);
+	auto n = static_cast<unsigned>(digits + sizeof digits - s);
+	if (n < c.width)
+		field(f, Conv{c.width, c.left, c.zero}, c.zero && !c.left, s, n);
+	else
+		putrun(f, s, n);
 }
 
 int

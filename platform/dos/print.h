@@ -1,0 +1,331 @@
+// printf and fprintf with the format read when the program is built.
+//
+// Every format the program prints is a string literal, and <cstdio> hands
+// each call here with its literal carried in a type, T, whose text() gives
+// it back in a constant expression.  So the format is parsed as the
+// program is compiled, and each piece of it becomes inline code where
+// the call stands: a literal run of up to four bytes stored, a longer one
+// copied by one out-of-line call, a %s measured and copied, a %d made
+// into digits two at a time.  Nothing of the format is read as the
+// program runs.
+//
+// Taken here: literal text, %% among it, and %s and %d with the flags -
+// and 0 and a width of up to three digits, each with an argument of its
+// type: a char pointer for %s, an integer no wider than int for %d.  Any
+// other literal format, or one whose arguments are of other types, goes
+// whole to the run-time formatter, vformat, which prints it as rt.h
+// promises.  The compiler checks every format as printf's own (see
+// <cstdio>); a format that is not a literal does not build.
+#pragma once
+
+#include "io.h"
+
+// The type that carries a call's format, its first argument: text() gives
+// the literal back in a constant expression.  Where the format is not a
+// literal, the one error is that text() cannot refer to it, beside this
+// type's name.
+#define FW_FORMAT(...) FW_FORMAT_(__VA_ARGS__, 0)
+#define FW_FORMAT_(fmt, ...)                                                                                 \
+	[] {                                                                                                 \
+		_Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Wpragmas\"")               \
+		    _Pragma("GCC diagnostic ignored \"-Winvalid-constexpr\"") struct                         \
+		    a_printf_format_must_be_a_string_literal {                                               \
+			static constexpr const char *text() { return fmt; }                                  \
+		};                                                                                           \
+		_Pragma("GCC diagnostic pop") return a_printf_format_must_be_a_string_literal{};             \
+	}()
+
+namespace dosrt::print
+{
+
+// A conversion as the format spells it, from its % to past its letter.
+struct Spec {
+	unsigned end;   // the index past its letter
+	unsigned width; // 0 for none
+	bool left, zero;
+	char letter; // 0 where it is not one of ours
+};
+
+constexpr unsigned
+digitval(char c)
+{
+	return static_cast<unsigned>(c - '0');
+}
+
+// The index of the next % at or after i, or of the end.
+constexpr unsigned
+run(const char *s, unsigned i)
+{
+	while (s[i] != '\0' && s[i] != '%')
+		i++;
+	return i;
+}
+
+// The conversion whose % is at s[i].
+constexpr Spec
+spec(const char *s, unsigned i)
+{
+	Spec c{i + 1, 0, false, false, 0};
+	for (;; c.end++) {
+		if (s[c.end] == '-')
+			c.left = true;
+		else if (s[c.end] == '0')
+			c.zero = true;
+		else
+			break;
+	}
+	for (unsigned n = 0; digitval(s[c.end]) < 10; n++, c.end++) {
+		if (n == 3)
+			return c;
+		c.width = c.width * 10 + digitval(s[c.end]);
+	}
+	if (s[c.end] == 's' || s[c.end] == 'd')
+		c.letter = s[c.end++];
+	return c;
+}
+
+// The argument types taken: a char pointer for %s, and for %d an integer
+// that is an int or becomes one as an argument.
+template <typename A> inline constexpr bool kString = false;
+template <> inline constexpr bool kString<const char *> = true;
+template <> inline constexpr bool kString<char *> = true;
+
+template <typename A> inline constexpr bool kNumber = false;
+template <> inline constexpr bool kNumber<int> = true;
+template <> inline constexpr bool kNumber<short> = true;
+template <> inline constexpr bool kNumber<unsigned short> = true;
+template <> inline constexpr bool kNumber<char> = true;
+template <> inline constexpr bool kNumber<signed char> = true;
+template <> inline constexpr bool kNumber<unsigned char> = true;
+
+// Whether the format from s[i] on is ours, with these arguments for its
+// conversions, one each and none left over.
+template <typename... A>
+constexpr bool
+takes(const char *s, unsigned i)
+{
+	constexpr bool string[] = {kString<A>..., false};
+	constexpr bool number[] = {kNumber<A>..., false};
+	unsigned k = 0;
+	for (;;) {
+		i = run(s, i);
+		if (s[i] == '\0')
+			return k == sizeof...(A);
+		if (s[i + 1] == '%') {
+			i += 2;
+			continue;
+		}
+		Spec c = spec(s, i);
+		if (k == sizeof...(A) || !(c.letter == 's' ? string[k] : c.letter == 'd' && number[k]))
+			return false;
+		k++;
+		i = c.end;
+	}
+}
+
+// n bytes of literal text at s.  Up to four are stored where they stand;
+// more go through put, one call for all of them.
+void put(File *f, const char *s, unsigned n);
+
+template <unsigned N>
+__attribute__((always_inline)) inline void
+literal(File *f, const char *s)
+{
+	if constexpr (N > 4) {
+		put(f, s, N);
+	} else if constexpr (N > 0) {
+		if (f->size - f->pos < N)
+			drain(f);
+		unsigned char *d = f->buf + f->pos;
+		for (unsigned k = 0; k < N; k++)
+			d[k] = static_cast<unsigned char>(s[k]);
+		f->pos += N;
+	}
+}
+
+// "00" to "99", two digits a division.
+extern const char kPairs[201];
+
+// 16-bit division: u / d, with the remainder in *r, one divw.  Left to
+// itself, clang widens it to a 32-bit div, which costs a 386 twice as much.
+__attribute__((always_inline)) inline unsigned short
+divide(unsigned short u, unsigned short d, unsigned short *r)
+{
+	unsigned short q, rem;
+	asm("divw %[d]"
+	    : "=a"(q), "=d"(rem)
+	    : "a"(u), "d"(static_cast<unsigned short>(0)), [d] "r"(d)
+	    : "cc");
+	*r = rem;
+	return q;
+}
+
+// The digits of u written backwards from end, two a division while
+// there are more than two.
+__attribute__((always_inline)) inline void
+digits(unsigned short u, unsigned char *end)
+{
+	while (u >= 100) {
+		unsigned short r;
+		u = divide(u, 100, &r);
+		end -= 2;
+		end[0] = static_cast<unsigned char>(kPairs[2 * r]);
+		end[1] = static_cast<unsigned char>(kPairs[2 * r + 1]);
+	}
+	if (u >= 10) {
+		end[-2] = static_cast<unsigned char>(kPairs[2 * u]);
+		end[-1] = static_cast<unsigned char>(kPairs[2 * u + 1]);
+	} else {
+		end[-1] = static_cast<unsigned char>('0' + u);
+	}
+}
+
+// A %d of a value that fits 16 bits, in a field of width W, padded with
+// zeros after its sign (Z) or with spaces on the left or, for L, on the
+// right: written in place, the buffer made room for first.
+template <unsigned W, bool L, bool Z>
+__attribute__((always_inline)) inline void
+number16(File *f, int v)
+{
+	bool minus = v < 0;
+	auto u = static_cast<unsigned short>(minus ? -v : v);
+	unsigned n = u >= 10000 ? 5 : u >= 1000 ? 4 : u >= 100 ? 3 : u >= 10 ? 2 : 1;
+	unsigned wide = n + minus < W ? W : n + minus;
+	if (f->size - f->pos < wide)
+		drain(f);
+	unsigned char *d = f->buf + f->pos;
+	f->pos += wide;
+	unsigned pad = wide - n - minus;
+	if constexpr (L) {
+		for (unsigned k = 0; k < pad; k++)
+			d[wide - 1 - k] = ' ';
+	} else {
+		unsigned char fill = Z ? '0' : ' ';
+		unsigned char *p = d;
+		if (Z && minus)
+			*p++ = '-';
+		for (unsigned k = 0; k < pad; k++)
+			*p++ = fill;
+		if (!Z && minus)
+			*p = '-';
+		d += pad;
+	}
+	if constexpr (L) {
+		if (minus)
+			*d = '-';
+	}
+	digits(u, d + minus + n);
+}
+
+// A %d of any int, or in a wide field: the run-time formatter's steps.
+void number(File *f, Spec c, int v);
+
+// The conversion whose % is at T's index At, with its argument.
+template <typename T, unsigned At, typename A>
+__attribute__((always_inline)) inline void
+convert(File *f, A a)
+{
+	constexpr Spec c = spec(T::text(), At);
+	if constexpr (c.letter == 's') {
+		const char *s = a;
+		if (s == nullptr)
+			s = "(null)";
+		unsigned n = length(s);
+		if constexpr (c.width != 0 && !c.left) {
+			if (n < c.width)
+				pad(f, ' ', c.width - n);
+		}
+		putrun(f, s, n);
+		if constexpr (c.width != 0 && c.left) {
+			if (n < c.width)
+				pad(f, ' ', c.width - n);
+		}
+	} else if constexpr (sizeof(A) < sizeof(int) && c.width <= 8) {
+		number16<c.width, c.left, c.zero && !c.left>(f, a);
+	} else {
+		number(f, c, a);
+	}
+}
+
+// The format of T from its index I on, with the arguments left.
+template <typename T, unsigned I, typename... A>
+__attribute__((always_inline)) inline void pieces(File *f, A... a);
+
+template <typename T, unsigned I>
+__attribute__((always_inline)) inline void
+next(File *f)
+{
+	constexpr const char *s = T::text();
+	literal<run(s, I) - I>(f, s + I);
+	if constexpr (s[run(s, I)] == '%') {
+		// %%: one % goes with the text before it.
+		literal<1>(f, "%");
+		pieces<T, run(s, I) + 2>(f);
+	}
+}
+
+template <typename T, unsigned I, typename A, typename... R>
+__attribute__((always_inline)) inline void
+next(File *f, A a, R... r)
+{
+	constexpr const char *s = T::text();
+	constexpr unsigned at = run(s, I);
+	literal<at - I>(f, s + I);
+	if constexpr (s[at + 1] == '%') {
+		literal<1>(f, "%");
+		pieces<T, at + 2>(f, a, r...);
+	} else {
+		convert<T, at>(f, a);
+		pieces<T, spec(s, at).end>(f, r...);
+	}
+}
+
+template <typename T, unsigned I, typename... A>
+__attribute__((always_inline)) inline void
+pieces(File *f, A... a)
+{
+	next<T, I>(f, a...);
+}
+
+// Whether T's text() is a constant, as it is for a literal; where it is
+// not, the build has failed already, and nothing more need be said.
+template <typename T, bool = (T::text(), true)>
+constexpr bool
+isliteral(int)
+{
+	return true;
+}
+
+template <typename T>
+constexpr bool
+isliteral(...)
+{
+	return false;
+}
+
+// printf's and fprintf's body: the pieces where the format is ours, the
+// run-time formatter where it is not.  Returns the characters put, as
+// the bytes f has taken, which the compiler drops where nobody asks.
+template <typename T, typename... A>
+__attribute__((always_inline)) inline int
+format(File *f, T, A... a)
+{
+	if constexpr (!isliteral<T>(0)) {
+		return 0;
+	} else if constexpr (takes<A...>(T::text(), 0)) {
+		const unsigned long start = f->drained + f->pos;
+		pieces<T, 0>(f, a...);
+		return static_cast<int>(f->drained + f->pos - start);
+	} else {
+		// The call site's format, checked there as a literal.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat"
+#pragma GCC diagnostic ignored "-Wformat-extra-args"
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#pragma GCC diagnostic ignored "-Wformat-security"
+		return dosrt::fprintf(f, T::text(), a...);
+#pragma GCC diagnostic pop
+	}
+}
+
+} // namespace dosrt::print
