@@ -6,6 +6,12 @@
 # fails only when the batch is wrong.
 #
 #   bench/dos.sh [FRAMEWRI.COM [RUNS]]     default: build/dos/FRAMEWRI.COM, 3
+#
+# A time is a measurement, near but not exact.  With DOSINSTR set to an
+# instruction counter for .COM programs that takes --cpu 386, it also
+# prints that counter's exact figures a line: DOSBox's normal core (an
+# instruction a cycle, a rep a cycle an iteration) and a 386's documented
+# clocks.
 set -euo pipefail
 
 here=$(dirname "$(realpath "$0")")
@@ -43,3 +49,6 @@ printf 'FRAMEWRI.COM: %d bytes\n' "$(wc -c <"$prog")"
 printf 'batch:        %d lines, %d bytes\n' "$lines" "$(wc -c <BIG.BAT)"
 printf 'DOSBox:       %d ms for the batch, %d ms for an empty start, at %d cycles/ms\n' "$w" "$e" "$cycles"
 printf 'per line:     %d emulated cycles\n' $(((w - e) * cycles / lines))
+if [ -n "${DOSINSTR:-}" ]; then
+	"$DOSINSTR" "$prog" --cpu 386 | grep -E 'a line|same'
+fi

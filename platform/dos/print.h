@@ -104,8 +104,8 @@ template <typename... A>
 constexpr bool
 takes(const char *s, unsigned i)
 {
-	constexpr bool string[] = {kString<A>..., false};
-	constexpr bool number[] = {kNumber<A>..., false};
+	constexpr bool strings[] = {kString<A>..., false};
+	constexpr bool numbers[] = {kNumber<A>..., false};
 	unsigned k = 0;
 	for (;;) {
 		i = run(s, i);
@@ -116,7 +116,7 @@ takes(const char *s, unsigned i)
 			continue;
 		}
 		Spec c = spec(s, i);
-		if (k == sizeof...(A) || !(c.letter == 's' ? string[k] : c.letter == 'd' && number[k]))
+		if (k == sizeof...(A) || !(c.letter == 's' ? strings[k] : c.letter == 'd' && numbers[k]))
 			return false;
 		k++;
 		i = c.end;
@@ -143,6 +143,9 @@ literal(File *f, const char *s)
 	}
 }
 
+// An index as wide as a pointer, which clang-tidy wants for an offset.
+using Index = decltype(sizeof(const char *));
+
 // "00" to "99", two digits a division.
 extern const char kPairs[201];
 
@@ -163,58 +166,53 @@ divide(unsigned short u, unsigned short d, unsigned short *r)
 // The digits of u written backwards from end, two a division while
 // there are more than two.
 __attribute__((always_inline)) inline void
-digits(unsigned short u, unsigned char *end)
+decimal16(unsigned short u, unsigned char *end)
 {
 	while (u >= 100) {
 		unsigned short r;
 		u = divide(u, 100, &r);
+		const char *pair = kPairs + 2 * static_cast<Index>(r);
 		end -= 2;
-		end[0] = static_cast<unsigned char>(kPairs[2 * r]);
-		end[1] = static_cast<unsigned char>(kPairs[2 * r + 1]);
+		end[0] = static_cast<unsigned char>(pair[0]);
+		end[1] = static_cast<unsigned char>(pair[1]);
 	}
 	if (u >= 10) {
-		end[-2] = static_cast<unsigned char>(kPairs[2 * u]);
-		end[-1] = static_cast<unsigned char>(kPairs[2 * u + 1]);
+		const char *pair = kPairs + 2 * static_cast<Index>(u);
+		end[-2] = static_cast<unsigned char>(pair[0]);
+		end[-1] = static_cast<unsigned char>(pair[1]);
 	} else {
 		end[-1] = static_cast<unsigned char>('0' + u);
 	}
 }
 
-// A %d of a value that fits 16 bits, in a field of width W, padded with
-// zeros after its sign (Z) or with spaces on the left or, for L, on the
-// right: written in place, the buffer made room for first.
+inline unsigned
+count(unsigned short u)
+{
+	return u >= 10000 ? 5 : u >= 1000 ? 4 : u >= 100 ? 3 : u >= 10 ? 2 : 1;
+}
+
+// A %d of a value that fits 16 bits, in a field of width W: the sign and
+// digits after spaces, or before them for L, or with zeros between for
+// Z.  Written in place, the buffer made room for first.
 template <unsigned W, bool L, bool Z>
 __attribute__((always_inline)) inline void
 number16(File *f, int v)
 {
 	bool minus = v < 0;
 	auto u = static_cast<unsigned short>(minus ? -v : v);
-	unsigned n = u >= 10000 ? 5 : u >= 1000 ? 4 : u >= 100 ? 3 : u >= 10 ? 2 : 1;
-	unsigned wide = n + minus < W ? W : n + minus;
+	unsigned n = count(u) + (minus ? 1 : 0);
+	unsigned wide = n < W ? W : n;
 	if (f->size - f->pos < wide)
 		drain(f);
 	unsigned char *d = f->buf + f->pos;
 	f->pos += wide;
-	unsigned pad = wide - n - minus;
-	if constexpr (L) {
-		for (unsigned k = 0; k < pad; k++)
-			d[wide - 1 - k] = ' ';
-	} else {
-		unsigned char fill = Z ? '0' : ' ';
-		unsigned char *p = d;
-		if (Z && minus)
-			*p++ = '-';
-		for (unsigned k = 0; k < pad; k++)
-			*p++ = fill;
-		if (!Z && minus)
-			*p = '-';
-		d += pad;
-	}
-	if constexpr (L) {
-		if (minus)
-			*d = '-';
-	}
-	digits(u, d + minus + n);
+	unsigned fill = wide - n;
+	unsigned char *padding = L ? d + n : Z && minus ? d + 1 : d;
+	for (unsigned k = 0; k < fill; k++)
+		padding[k] = Z ? '0' : ' ';
+	if (minus)
+		*(L || Z ? d : d + fill) = '-';
+	decimal16(u, L ? d + n : d + wide);
 }
 
 // A %d of any int, or in a wide field: the run-time formatter's steps.
@@ -241,6 +239,7 @@ convert(File *f, A a)
 				pad(f, ' ', c.width - n);
 		}
 	} else if constexpr (sizeof(A) < sizeof(int) && c.width <= 8) {
+		// cppcheck-suppress constStatement ; a template's arguments, read as comparisons
 		number16<c.width, c.left, c.zero && !c.left>(f, a);
 	} else {
 		number(f, c, a);
@@ -289,7 +288,7 @@ pieces(File *f, A... a)
 
 // Whether T's text() is a constant, as it is for a literal; where it is
 // not, the build has failed already, and nothing more need be said.
-template <typename T, bool = (T::text(), true)>
+template <typename T, bool = (T::text() != nullptr)>
 constexpr bool
 isliteral(int)
 {

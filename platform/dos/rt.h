@@ -59,7 +59,9 @@ int seek(File *f, long offset, int whence);
 // any other conversion (a precision, a size, another letter, a longer
 // width), the rest of the format is written as it stands and no further
 // argument is taken, since its size is unknown.  Returns the number of
-// characters formatted.
+// characters formatted.  The program's own calls, through <cstdio>, have
+// their literal formats read as the program is built (print.h), and come
+// here only with a format that print.h does not take.
 int vformat(File *f, const char *fmt, va_list ap);
 __attribute__((format(printf, 2, 3))) int fprintf(File *f, const char *fmt, ...);
 __attribute__((format(printf, 1, 2))) int printf(const char *fmt, ...);
