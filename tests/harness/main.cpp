@@ -1,7 +1,7 @@
 // Test driver: the gtest flags, then this driver's own options, then
 // optionally the program under test in the place of the tier's, for example
 //   framewright_e2e --gtest_brief=1
-//   framewright_e2e --tier=build/default/tests/windows.tier --gtest_filter='Cases/*'
+//   framewright_e2e --tier=build/test/tests/windows.tier --gtest_filter='Cases/*'
 //
 //   --tier=FILE        the tier's facts, as CMake wrote them (default: the
 //                      linux tier's, linux.tier beside this driver)
