@@ -5,13 +5,15 @@
 // it back in a constant expression.  So the format is parsed as the
 // program is compiled, and each piece of it becomes inline code where
 // the call stands: a literal run of up to four bytes stored, a longer one
-// copied by one out-of-line call, a %s measured and copied, a %d made
-// into digits two at a time.  Nothing of the format is read as the
+// copied by one out-of-line call, a %s measured and copied, a %d of a
+// 16-bit value made into digits two a 16-bit division, a wider one by the
+// run-time formatter's conversion.  Nothing of the format is read as the
 // program runs.
 //
 // Taken here: literal text, %% among it, and %s and %d with the flags -
 // and 0 and a width of up to three digits, each with an argument of its
-// type: a char pointer for %s, an integer no wider than int for %d.  Any
+// type: a char pointer for %s; for %d an int, or a narrower integer, which
+// an argument makes an int (not an unsigned int, nor a long).  Any
 // other literal format, or one whose arguments are of other types, goes
 // whole to the run-time formatter, vformat, which prints it as rt.h
 // promises.  The compiler checks every format as printf's own (see
