@@ -187,6 +187,7 @@ decimal16(unsigned short u, unsigned char *end)
 	}
 }
 
+// How many digits u has.
 inline unsigned
 count(unsigned short u)
 {
@@ -241,6 +242,7 @@ convert(File *f, A a)
 				pad(f, ' ', c.width - n);
 		}
 	} else if constexpr (sizeof(A) < sizeof(int) && c.width <= 8) {
+		// A narrow field, which any buffer has room for once drained.
 		// cppcheck-suppress constStatement ; a template's arguments, read as comparisons
 		number16<c.width, c.left, c.zero && !c.left>(f, a);
 	} else {
@@ -248,26 +250,27 @@ convert(File *f, A a)
 	}
 }
 
-// The format of T from its index I on, with the arguments left.
-template <typename T, unsigned I, typename... A>
-__attribute__((always_inline)) inline void pieces(File *f, A... a);
-
+// The format of T from its index I on, where no argument is left: the
+// literal run, and after a %% the rest.
 template <typename T, unsigned I>
 __attribute__((always_inline)) inline void
-next(File *f)
+pieces(File *f)
 {
 	constexpr const char *s = T::text();
-	literal<run(s, I) - I>(f, s + I);
-	if constexpr (s[run(s, I)] == '%') {
+	constexpr unsigned at = run(s, I);
+	literal<at - I>(f, s + I);
+	if constexpr (s[at] == '%') {
 		// %%: one % goes with the text before it.
 		literal<1>(f, "%");
-		pieces<T, run(s, I) + 2>(f);
+		pieces<T, at + 2>(f);
 	}
 }
 
+// The same with arguments left: the literal run, then the conversion of
+// the first argument or a %%, then the rest.
 template <typename T, unsigned I, typename A, typename... R>
 __attribute__((always_inline)) inline void
-next(File *f, A a, R... r)
+pieces(File *f, A a, R... r)
 {
 	constexpr const char *s = T::text();
 	constexpr unsigned at = run(s, I);
@@ -279,13 +282,6 @@ next(File *f, A a, R... r)
 		convert<T, at>(f, a);
 		pieces<T, spec(s, at).end>(f, r...);
 	}
-}
-
-template <typename T, unsigned I, typename... A>
-__attribute__((always_inline)) inline void
-pieces(File *f, A... a)
-{
-	next<T, I>(f, a...);
 }
 
 // Whether T's text() is a constant, as it is for a literal; where it is
