@@ -20,8 +20,9 @@
 // addresses the stack through ESP, the direction flag cleared for the
 // string instructions, the BSS zeroed, and main's status handed to
 // fw_exit.  DOSBox enters with ESP's upper half and the direction flag
-// already clear, so no test there can see either step missing.  The
-// linker script puts this first, at 100h.
+// already clear, so no test there can see either step missing; the
+// emulated DOS of tests/emu enters with both set.  The linker script puts
+// this first, at 100h.
 asm(R"(
 	.section .text.start, "ax"
 	.globl _start

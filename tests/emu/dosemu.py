@@ -12,7 +12,7 @@ may not reach down into the program's image and BSS.
 import re
 
 from unicorn import Uc, UcError, UC_ARCH_X86, UC_MODE_16, UC_HOOK_CODE, UC_HOOK_INTR
-from unicorn.x86_const import (UC_X86_REG_AX, UC_X86_REG_BX, UC_X86_REG_CX, UC_X86_REG_DX,
+from unicorn.x86_const import (UC_X86_REG_AX, UC_X86_REG_BX, UC_X86_REG_CX, UC_X86_REG_DX, UC_X86_REG_ESP,
                                UC_X86_REG_CS, UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_SS,
                                UC_X86_REG_SP, UC_X86_REG_IP, UC_X86_REG_EFLAGS)
 
@@ -21,6 +21,7 @@ TOP = 0xA000              # the end of conventional memory, as a segment
 GUARD = 0x100             # paragraphs of guard above the block
 PATTERN = b"\xa5\x5a"
 CARRY = 1
+DIRECTION = 0x400
 CONSOLE = 0x80 | 0x03     # a device: the console, standard input and output
 NUL = 0x80 | 0x04         # a device: NUL
 PREFIXES = {0x26, 0x2E, 0x36, 0x3E, 0xF0, 0xF2, 0xF3}
@@ -68,7 +69,10 @@ class Machine:
         for reg in (UC_X86_REG_CS, UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_SS):
             uc.reg_write(reg, SEGMENT)
         # DOS puts SP at FFFEh with a zero word there, whatever the block.
-        uc.reg_write(UC_X86_REG_SP, 0xFFFE)
+        # What DOS leaves in ESP's upper half and in the direction flag is
+        # not to be relied on; here both are set, where DOSBox clears them.
+        uc.reg_write(UC_X86_REG_ESP, 0x5A5A0000 | 0xFFFE)
+        uc.reg_write(UC_X86_REG_EFLAGS, uc.reg_read(UC_X86_REG_EFLAGS) | DIRECTION)
         uc.mem_write(SEGMENT * 16 + 0xFFFE, b"\0\0")
         # The guard goes in last: DOS's own word may lie above the block.
         uc.mem_write(block_end, PATTERN * (GUARD * 8))
