@@ -30,7 +30,8 @@ int
 create(const char *name)
 {
 	// CX = 0: a normal file.  DOSBox takes no attribute from CX, so no test
-	// there would see a wrong one, a read-only batch, say.
+	// there would see a wrong one, a read-only batch, say; the emulated DOS
+	// of tests/emu refuses any.
 	return call(0x3c00, 0, 0, near(name));
 }
 

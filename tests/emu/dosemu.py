@@ -155,6 +155,10 @@ class Machine:
         if ah == 0x3F:
             return self._read(bx, cx, ds * 16 + dx)
         if ah == 0x3C:
+            if cx != 0:
+                # DOSBox takes no attribute from CX; DOS would make the
+                # batch read-only, hidden or a system file.
+                return self._stop("a file created with attributes %02xh" % cx)
             name = bytes(uc.mem_read(ds * 16 + dx, 128)).split(b"\0")[0]
             if not name:
                 return self._fail(3)
