@@ -184,7 +184,7 @@ print::put(File *f, const char *s, unsigned n)
 }
 
 void
-print::number(File *f, Spec c, int v)
+print::number(File *f, Conversion c, int v)
 {
 	char digits[12];
 	const char *s = dosrt::number(v, digits + sizeof digits);

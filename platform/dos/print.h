@@ -41,7 +41,7 @@ namespace dosrt::print
 {
 
 // A conversion as the format spells it, from its % to past its letter.
-struct Spec {
+struct Conversion {
 	unsigned end;   // the index past its letter
 	unsigned width; // 0 for none
 	bool left, zero;
@@ -64,10 +64,10 @@ run(const char *s, unsigned i)
 }
 
 // The conversion whose % is at s[i].
-constexpr Spec
-spec(const char *s, unsigned i)
+constexpr Conversion
+conversion(const char *s, unsigned i)
 {
-	Spec c{i + 1, 0, false, false, 0};
+	Conversion c{i + 1, 0, false, false, 0};
 	for (;; c.end++) {
 		if (s[c.end] == '-')
 			c.left = true;
@@ -117,7 +117,7 @@ takes(const char *s, unsigned i)
 			i += 2;
 			continue;
 		}
-		Spec c = spec(s, i);
+		Conversion c = conversion(s, i);
 		if (k == sizeof...(A) || !(c.letter == 's' ? strings[k] : c.letter == 'd' && numbers[k]))
 			return false;
 		k++;
@@ -219,14 +219,14 @@ number16(File *f, int v)
 }
 
 // A %d of any int, or in a wide field: the run-time formatter's steps.
-void number(File *f, Spec c, int v);
+void number(File *f, Conversion c, int v);
 
 // The conversion whose % is at T's index At, with its argument.
 template <typename T, unsigned At, typename A>
 __attribute__((always_inline)) inline void
 convert(File *f, A a)
 {
-	constexpr Spec c = spec(T::text(), At);
+	constexpr Conversion c = conversion(T::text(), At);
 	if constexpr (c.letter == 's') {
 		const char *s = a;
 		if (s == nullptr)
@@ -280,7 +280,7 @@ pieces(File *f, A a, R... r)
 		pieces<T, at + 2>(f, a, r...);
 	} else {
 		convert<T, at>(f, a);
-		pieces<T, spec(s, at).end>(f, r...);
+		pieces<T, conversion(s, at).end>(f, r...);
 	}
 }
 
