@@ -29,6 +29,14 @@ setup(File *f, int handle, unsigned char flags, unsigned char *buf, unsigned siz
 	f->end = f->drained = 0;
 }
 
+// Whether DOS gives handle a device word with all these bits.
+bool
+marked(int handle, int bits)
+{
+	int info = sys::info(handle);
+	return info >= 0 && (info & bits) == bits;
+}
+
 } // namespace
 
 File *
@@ -49,8 +57,7 @@ void
 init()
 {
 	setup(&files[0], 0, kText, inbuf, sizeof inbuf);
-	int info = sys::info(0);
-	if (info >= 0 && (info & (sys::kDevice | sys::kNul)) == (sys::kDevice | sys::kNul))
+	if (marked(0, sys::kDevice | sys::kNul))
 		files[0].flags |= kEnd;
 	setup(&files[1], 1, kWrite | kText, outbuf, sizeof outbuf);
 	files[2].flags = 0;
@@ -104,9 +111,8 @@ close(File *f)
 {
 	if (is(f, kWrite)) {
 		drain(f);
-		int info = sys::info(f->handle);
-		bool file = info < 0 || (info & sys::kDevice) == 0;
-		if (file && sys::seek(f->handle, 0, 2) != static_cast<long>(f->end))
+		if (!marked(f->handle, sys::kDevice) &&
+		    sys::seek(f->handle, 0, 2) != static_cast<long>(f->end))
 			f->flags |= kError;
 	}
 	int r = is(f, kError) ? DOSRT_EOF : 0;

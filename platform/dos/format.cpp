@@ -70,6 +70,16 @@ field(File *f, Conv c, bool zeros, const char *s, unsigned n)
 		pad(f, ' ', wide);
 }
 
+// Puts n bytes of s in c's field, where they are fewer than its width.
+inline void
+place(File *f, Conv c, bool zeros, const char *s, unsigned n)
+{
+	if (n < c.width)
+		field(f, c, zeros, s, n);
+	else
+		putrun(f, s, n);
+}
+
 // The decimal digits of u, written backwards from end; returns the first.
 // The divisor is hidden from the compiler, which would otherwise multiply
 // by its reciprocal, some fifteen instructions a digit where one div
@@ -165,10 +175,7 @@ vformat(File *f, const char *fmt, va_list ap)
 				return static_cast<int>(f->drained + f->pos - start);
 			}
 		}
-		if (n < c.width)
-			field(f, c, c.zero && !c.left && *p == 'd', s, n);
-		else
-			putrun(f, s, n);
+		place(f, c, c.zero && !c.left && *p == 'd', s, n);
 		fmt = p + 1;
 	}
 }
@@ -189,10 +196,7 @@ print::number(File *f, Conversion c, int v)
 	char digits[12];
 	const char *s = dosrt::number(v, digits + sizeof digits);
 	auto n = static_cast<unsigned>(digits + sizeof digits - s);
-	if (n < c.width)
-		field(f, Conv{c.width, c.left, c.zero}, c.zero && !c.left, s, n);
-	else
-		putrun(f, s, n);
+	place(f, Conv{c.width, c.left, c.zero}, c.zero && !c.left, s, n);
 }
 
 int

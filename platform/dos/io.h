@@ -47,7 +47,7 @@ length(const char *s)
 	return static_cast<unsigned>(~left - 1);
 }
 
-// Puts n bytes of s: the formatter's inner step, three a frame line.  Where
+// Puts n bytes of s: the formatters' inner step, twice a frame line.  Where
 // the buffer has the room, they go in with one copy.
 inline void
 putrun(File *f, const char *s, unsigned n)

@@ -7,7 +7,7 @@ namespace dosrt::sys
 
 // Calls int 21h with AX, BX, CX and DX as the function takes them; DS
 // addresses the program's one segment.  Returns AX, or -1 where DOS sets
-// the carry flag (an error); *dx, when given, gets DX back.
+// the carry flag (an error); *dx_out, when given, gets DX back.
 int call(unsigned ax, unsigned bx, unsigned cx, unsigned dx, unsigned *dx_out = nullptr);
 // The offset of p in the program's segment, as DX and the like take it.
 unsigned near(const void *p);
