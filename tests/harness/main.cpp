@@ -14,7 +14,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "run.h"
@@ -43,8 +42,8 @@ option(const std::string &opt, fwtest::Tier &t)
 		t.longdeadline = fwtest::seconds(v);
 	else if ((v = value(opt, "scratch")) != nullptr)
 		t.scratch = v;
-	else if ((v = value(opt, "env")) != nullptr && std::strchr(v, '=') != nullptr)
-		setenv(std::string(v, std::strchr(v, '=')).c_str(), std::strchr(v, '=') + 1, 1);
+	else if ((v = value(opt, "env")) != nullptr)
+		return fwtest::setvar(v);
 	else
 		return false;
 	return true;

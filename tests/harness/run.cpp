@@ -56,6 +56,14 @@ keyvalue(const std::string &line, std::string &key, std::string &value)
 
 } // namespace
 
+bool
+setvar(const std::string &assignment)
+{
+	std::size_t eq = assignment.find('=');
+	return eq != std::string::npos &&
+	       setenv(assignment.substr(0, eq).c_str(), assignment.substr(eq + 1).c_str(), 1) == 0;
+}
+
 int
 seconds(const std::string &text)
 {
@@ -96,12 +104,9 @@ Tier::load(const fs::path &file)
 			*numbers.at(key) = seconds(value);
 		else if (key == "offers")
 			offers.insert(value);
-		else if (key == "env" && value.find('=') != std::string::npos)
-			setenv(value.substr(0, value.find('=')).c_str(),
-			       value.substr(value.find('=') + 1).c_str(), 1);
 		else if (key == "feature" && value.find(": ") != std::string::npos)
 			features[value.substr(0, value.find(": "))] = value.substr(value.find(": ") + 2);
-		else
+		else if (key != "env" || !setvar(value))
 			return file.string() + ": an unknown line: " + line;
 	}
 	if (name.empty() || program.empty() || features.empty() || deadline <= 0 || longdeadline <= 0)

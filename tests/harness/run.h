@@ -61,6 +61,9 @@ extern Tier tier;
 
 // A whole number of seconds, or 0 where text is none.
 int seconds(const std::string &text);
+// Sets NAME=VALUE in the environment of every process the tests start;
+// false where it is no assignment.
+bool setvar(const std::string &assignment);
 
 // Caps on what one run may write.  The largest file a case expects is the
 // whole range's batch, 1.7 MB.
