@@ -33,7 +33,6 @@ struct Exec {
 
 unsigned short segment;
 unsigned short savedsp;
-unsigned short spacer;
 char tail[128];
 
 // 4Bh: runs a program and returns its status, or -1.  DOS 2 kept no
@@ -125,50 +124,59 @@ release(unsigned short seg)
 // at FFFAh to FFFFh whatever the block's size, so a message's pushes
 // from a stack left there are seen only on the emulated DOS (tests/emu).
 constexpr unsigned short kPattern = 0xa55a;
-unsigned guardparas;
+
+// What leave() takes and the end gives back: the guard and its size, the
+// paragraph apart and the rest of memory.
+struct {
+	unsigned short guard, guardparas, apart, rest;
+} taken;
 
 // Leaves the largest free block exactly paras paragraphs, with the guard
 // above it.  Taken from the top of memory down (58h: last fit), so that
 // DOS puts none of them in a hole lower down: the guard, the block, a
 // paragraph that keeps DOS from joining it to the next, a hole for DOS's
 // copy of the environment, which EXEC makes first, and the rest.  Then
-// the block and the hole are given back.  Returns the guard's segment,
-// or -1.
-int
-leave(unsigned paras, unsigned short &rest)
+// the block and the hole are given back.
+bool
+leave(unsigned paras)
 {
 	unsigned short env = peek(segment, 0x2c);
 	unsigned envparas = peek(static_cast<unsigned short>(env - 1), 3); // its memory block's size
 	int strategy = call(0x5800, 0, 0, 0);
 	if (strategy < 0 || call(0x5801, 2, 0, 0) < 0)
-		return -1;
-	guardparas = paras < 0xffe ? 0xffe - paras : 1;
+		return false;
+	unsigned guardparas = paras < 0xffe ? 0xffe - paras : 1;
 	int guard = allocate(guardparas);
 	int block = allocate(paras);
 	int apart = allocate(1);
 	int hole = allocate(envparas + 16); // and room for the program's name
-	int others = allocate(largest());
+	int rest = allocate(largest());
 	call(0x5801, static_cast<unsigned>(strategy), 0, 0);
-	if (hole < 0 || apart < 0 || block < 0 || guard < 0 || others < 0)
-		return -1;
-	for (unsigned p = 0; p < guardparas; p++)
+	if (hole < 0 || apart < 0 || block < 0 || guard < 0 || rest < 0)
+		return false;
+	taken = {static_cast<unsigned short>(guard), static_cast<unsigned short>(guardparas),
+	         static_cast<unsigned short>(apart), static_cast<unsigned short>(rest)};
+	for (unsigned short p = 0; p < taken.guardparas; p++)
 		for (unsigned short i = 0; i < 16; i += 2)
-			poke(static_cast<unsigned short>(static_cast<unsigned>(guard) + p), i, kPattern);
-	rest = static_cast<unsigned short>(others);
-	spacer = static_cast<unsigned short>(apart);
+			poke(static_cast<unsigned short>(taken.guard + p), i, kPattern);
 	release(static_cast<unsigned short>(block));
 	release(static_cast<unsigned short>(hole));
-	return guard;
+	return true;
 }
 
+// Whether the guard is as leave() filled it; then all it took is given
+// back.
 bool
-intact(unsigned short guard)
+giveback()
 {
-	for (unsigned p = 0; p < guardparas; p++)
+	bool intact = true;
+	for (unsigned short p = 0; p < taken.guardparas; p++)
 		for (unsigned short i = 0; i < 16; i += 2)
-			if (peek(static_cast<unsigned short>(guard + p), i) != kPattern)
-				return false;
-	return true;
+			intact = intact && peek(static_cast<unsigned short>(taken.guard + p), i) == kPattern;
+	release(taken.guard);
+	release(taken.rest);
+	release(taken.apart);
+	return intact;
 }
 
 } // namespace
@@ -207,9 +215,7 @@ main(int argc, char **argv)
 	// 4Ah: this program keeps its 64 KiB segment and gives back the rest.
 	if (call(0x4a00, 0x1000, 0, 0) < 0)
 		return 250;
-	int guard = -1;
-	unsigned short rest = 0;
-	if (paras != 0 && (guard = leave(paras, rest)) < 0)
+	if (paras != 0 && !leave(paras))
 		return 250;
 
 	if (errfile != nullptr) {
@@ -238,13 +244,8 @@ main(int argc, char **argv)
 			dosrt::sys::write(1, buf, static_cast<unsigned>(k));
 	}
 	status = status < 0 ? 250 : status;
-	if (guard >= 0) {
-		if (!intact(static_cast<unsigned short>(guard)))
-			status = 251;
-		release(static_cast<unsigned short>(guard));
-		release(rest);
-		release(spacer);
-	}
+	if (paras != 0 && !giveback())
+		status = 251;
 	if (statusfile != nullptr) {
 		std::FILE *f = std::fopen(statusfile, "w");
 		if (f == nullptr || std::fprintf(f, "%d", status) < 0 || std::fclose(f) != 0)
