@@ -39,17 +39,13 @@ def symbols(mapfile):
     return found
 
 
-class Fault(Exception):
-    """What the program did that the machine does not allow."""
-
-
 class Machine:
     """One run of a .COM: cpu is 8086, 286 or 386, paras the block's size
     in paragraphs, stdin the bytes of standard input (or NUL for the NUL
     device), disk how many bytes the disk takes before it is full."""
 
     def __init__(self, com, cpu, paras, stdin=b"", bss_end=None, disk=None):
-        self.cpu, self.paras, self.stdin, self.bss_end, self.disk = cpu, paras, stdin, bss_end, disk
+        self.cpu, self.stdin, self.bss_end, self.disk = cpu, stdin, bss_end, disk
         self.rank = {8086: 0, 286: 2, 386: 3}[cpu]
         self.out, self.err = bytearray(), bytearray()
         self.files, self.handles = {}, {}
