@@ -1,5 +1,6 @@
-// The formatter: printf's conversions that the runtime has, into any
-// stream, and printf and fprintf over it.  It puts the same bytes into
+// The run-time formatter: printf's conversions that the runtime has, into
+// any stream, and printf and fprintf over it; and what the compile-time
+// formatter of print.h calls out of line.  It puts the same bytes into
 // every stream; a text stream gets its CR LF as it is written out.
 #include "print.h"
 
