@@ -3,8 +3,7 @@
 # one by one so that a newer tool adds none; clang-format holds the C++ to
 # .clang-format, and shellcheck reads the scripts.  Findings are printed;
 # only a strict build fails on them.
-set(harness_sources ${CMAKE_CURRENT_SOURCE_DIR}/harness/main.cpp ${CMAKE_CURRENT_SOURCE_DIR}/harness/run.cpp
-	${CMAKE_CURRENT_SOURCE_DIR}/harness/bytes.cpp)
+list(APPEND harness_sources ${CMAKE_CURRENT_SOURCE_DIR}/harness/bytes.cpp)
 
 fw_find_tool(FRAMEWRIGHT_CLANG_TIDY clang-tidy)
 if(FRAMEWRIGHT_CLANG_TIDY)

@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "bytes.h"
 #include "dialogue.h"
-#include "run.h"
+#include "scratch.h"
+#include "session.h"
+#include "tier.h"
 
 namespace fs = std::filesystem;
 using fwtest::kDialogue;

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "bytes.h"
 #include "dialogue.h"
-#include "run.h"
+#include "scratch.h"
+#include "tier.h"
 
 namespace fs = std::filesystem;
 using fwtest::kDialogue;

@@ -11,8 +11,10 @@
 #include <tuple>
 #include <vector>
 
+#include "bytes.h"
 #include "dialogue.h"
-#include "run.h"
+#include "scratch.h"
+#include "tier.h"
 
 namespace fs = std::filesystem;
 using fwtest::Scratch;
@@ -82,12 +84,12 @@ const Shell kShells[] = {
      [] {
 	     return std::vector<std::string>{fwtest::tier.wine, "cmd", "/c"};
      },
-     [] { return fwtest::tier.winstandins / "logargs.exe"; }, "LOGARGS.EXE"},
+     [] { return fwtest::standin(fwtest::tier.winstandins, ".exe", "logargs"); }, "LOGARGS.EXE"},
     {"DosboxShell", "dosbox-shell",
      [] {
 	     return std::vector<std::string>{fwtest::tier.dosbox, "--shell"};
      },
-     [] { return fwtest::tier.dosstandins / "LOGARGS.COM"; }, "LOGARGS.COM"},
+     [] { return fwtest::standin(fwtest::tier.dosstandins, ".COM", "logargs"); }, "LOGARGS.COM"},
 };
 
 // Runs one line in the shell, with the deadline of a run under wine or in

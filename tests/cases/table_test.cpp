@@ -7,8 +7,10 @@
 #include <ostream>
 #include <string>
 
+#include "bytes.h"
 #include "dialogue.h"
-#include "run.h"
+#include "scratch.h"
+#include "tier.h"
 
 using fwtest::answers;
 using fwtest::batch;

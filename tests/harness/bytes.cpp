@@ -1,7 +1,10 @@
+// The byte reports: how the tests show and compare bytes (bytes.h).
 #include "bytes.h"
 
 #include <algorithm>
 #include <cstdio>
+
+#include "process.h"
 
 namespace fwtest
 {
@@ -58,6 +61,37 @@ same(const std::string &what, const std::string &want, const std::string &got)
 	       << "; first difference at offset " << at << ", line " << line << "\n  expected: ..."
 	       << visible(want.substr(std::min(from, want.size()), 80), 80) << "\n  actual:   ..."
 	       << visible(got.substr(std::min(from, got.size()), 80), 80);
+}
+
+testing::AssertionResult
+samefiles(const std::map<std::string, std::string> &want, const std::map<std::string, std::string> &got)
+{
+	auto names = [](const std::map<std::string, std::string> &m) {
+		std::string s;
+		for (const auto &e : m)
+			s += (s.empty() ? "" : ", ") + visible(e.first, 60);
+		return "{" + s + "}";
+	};
+	bool samenames = want.size() == got.size() &&
+	                 std::equal(want.begin(), want.end(), got.begin(),
+	                            [](const auto &a, const auto &b) { return a.first == b.first; });
+	if (!samenames)
+		return testing::AssertionFailure()
+		       << "files: expected " << names(want) << ", found " << names(got);
+	for (const auto &e : want) {
+		testing::AssertionResult r = same(visible(e.first, 60), e.second, got.at(e.first));
+		if (!r)
+			return r;
+	}
+	return testing::AssertionSuccess();
+}
+
+testing::AssertionResult
+bounded(const Outcome &o)
+{
+	if (o.fault.empty())
+		return testing::AssertionSuccess();
+	return testing::AssertionFailure() << o.fault;
 }
 
 } // namespace fwtest

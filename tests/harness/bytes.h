@@ -1,11 +1,13 @@
-// Bytes as the tests compare and show them: DOS text made from a \n text,
-// a byte string with its control bytes escaped, and a byte-exact
-// comparison whose failure a person reads in a minute.
+// The byte reports: DOS text made from a \n text, a byte string with its
+// control bytes escaped, and byte-exact comparisons of a file, of a
+// directory's files and of a run's end, whose failure a person reads in
+// a minute.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <map>
 #include <string>
 
 namespace fwtest
@@ -19,5 +21,12 @@ std::string visible(const std::string &s, std::size_t max = 300);
 // difference, and a short window of each around it with control bytes
 // shown.
 testing::AssertionResult same(const std::string &what, const std::string &want, const std::string &got);
+// The same for a directory's files: the names, then each file's bytes.
+testing::AssertionResult samefiles(const std::map<std::string, std::string> &want,
+                                   const std::map<std::string, std::string> &got);
+
+struct Outcome;
+// Whether the runner let the run end by itself: failing, why it stopped it.
+testing::AssertionResult bounded(const Outcome &o);
 
 } // namespace fwtest

@@ -16,7 +16,9 @@
 #include <unistd.h>
 
 #include "../cases/dialogue.h"
-#include "run.h"
+#include "bytes.h"
+#include "scratch.h"
+#include "tier.h"
 
 namespace fs = std::filesystem;
 using fwtest::Scratch;

@@ -16,7 +16,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "run.h"
+#include "scratch.h"
+#include "tier.h"
 
 namespace
 {

@@ -1,0 +1,104 @@
+// The scratch folders: a directory a test, and runs in it (scratch.h).
+#include "scratch.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <system_error>
+
+#include <unistd.h>
+
+#include "tier.h"
+
+namespace fs = std::filesystem;
+
+namespace fwtest
+{
+
+namespace
+{
+
+int counter = 0;
+
+void
+writefile(const fs::path &p, const std::string &bytes)
+{
+	std::ofstream o(p, std::ios::binary);
+	o << bytes;
+	if (!o.flush())
+		throw std::runtime_error("cannot write " + p.string());
+}
+
+} // namespace
+
+std::string
+readfile(const fs::path &p)
+{
+	std::ifstream i(p, std::ios::binary);
+	if (!i)
+		throw std::runtime_error("cannot read " + p.string());
+	return {std::istreambuf_iterator<char>(i), {}};
+}
+
+void
+clearstale()
+{
+	std::error_code ec;
+	fs::create_directories(tier.scratch, ec);
+	for (fs::directory_iterator i(tier.scratch, ec), e; !ec && i != e; i.increment(ec)) {
+		// Each entry is named after the driver that made it: pid.n
+		std::string name = i->path().filename().string();
+		long pid = std::strtol(name.c_str(), nullptr, 10);
+		if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+			std::error_code ignored;
+			fs::remove_all(i->path(), ignored);
+		}
+	}
+}
+
+Scratch::Scratch()
+    : root_(tier.scratch / (std::to_string(getpid()) + "." + std::to_string(++counter))),
+      work_(root_ / "work")
+{
+	std::error_code ec;
+	fs::remove_all(root_, ec);
+	fs::create_directories(work_);
+}
+
+Scratch::~Scratch()
+{
+	std::error_code ec;
+	fs::remove_all(root_, ec);
+}
+
+Outcome
+Scratch::run(const std::string &input, const How &how) const
+{
+	return exec(tier.command(), input, how);
+}
+
+Outcome
+Scratch::exec(const std::vector<std::string> &cmd, const std::string &input, const How &how,
+              int deadline_s) const
+{
+	if (deadline_s <= 0)
+		deadline_s = how.big ? tier.longdeadline : tier.deadline;
+	writefile(root_ / "stdin", input);
+	return execute(cmd, work_, root_ / "stdin", how, deadline_s);
+}
+
+std::map<std::string, std::string>
+Scratch::files() const
+{
+	std::map<std::string, std::string> m;
+	for (auto &e : fs::directory_iterator(work_))
+		if (e.is_regular_file())
+			m[e.path().filename().string()] =
+			    e.file_size() > kFileCap ? "(past the cap)" : readfile(e.path());
+	return m;
+}
+
+} // namespace fwtest
