@@ -2,7 +2,10 @@
 // host: files in memory, and faults on demand.
 #pragma once
 
+#include <cstdarg>
+#include <cstdio>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -66,6 +69,36 @@ formatted(int *count, const char *fmt, Args... args)
 	if (count != nullptr)
 		*count = n;
 	return closed(f);
+}
+
+// What a formatter made of a format: the bytes and the count it returned.
+struct Printed {
+	std::string bytes;
+	int count;
+	bool operator==(const Printed &o) const { return bytes == o.bytes && count == o.count; }
+};
+
+inline std::ostream &
+operator<<(std::ostream &o, const Printed &p)
+{
+	return o << '"' << p.bytes << "\" (" << p.count << ")";
+}
+
+// The oracle every formatter test holds the runtime to: what the host's
+// printf makes of the same format.
+inline Printed
+host(const char *fmt, ...)
+{
+	std::va_list ap, again;
+	va_start(ap, fmt);
+	va_copy(again, ap);
+	int n = std::vsnprintf(nullptr, 0, fmt, ap);
+	va_end(ap);
+	std::vector<char> buf(n < 0 ? 1 : static_cast<std::size_t>(n) + 1);
+	if (n >= 0)
+		std::vsnprintf(buf.data(), buf.size(), fmt, again);
+	va_end(again);
+	return {n < 0 ? "" : std::string(buf.data(), static_cast<std::size_t>(n)), n};
 }
 #pragma GCC diagnostic pop
 

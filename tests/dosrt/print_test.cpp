@@ -23,20 +23,6 @@
 namespace
 {
 
-// What the host's printf makes of a format.
-template <typename... A>
-std::string
-host(const char *fmt, A... a)
-{
-	char buf[4096];
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-#pragma GCC diagnostic ignored "-Wformat-security"
-	int n = std::snprintf(buf, sizeof buf, fmt, a...);
-#pragma GCC diagnostic pop
-	return n < 0 ? "(error)" : std::string(buf, static_cast<std::size_t>(n));
-}
-
 // Runs put on a fresh file and compares what it wrote, and the count it
 // returned, with the host's bytes for the same format and arguments and
 // with the run-time formatter's.
@@ -48,7 +34,7 @@ compare(const char *fmt, Put put, A... a)
 	int count = put(f, a...);
 	std::string got = fakedos::closed(f);
 	std::string what = std::string("\"") + fwtest::visible(fmt) + "\"";
-	EXPECT_TRUE(fwtest::same(what + " against the host", host(fmt, a...), got));
+	EXPECT_TRUE(fwtest::same(what + " against the host", fakedos::host(fmt, a...).bytes, got));
 	EXPECT_EQ(count, static_cast<int>(got.size())) << what;
 	int runtime = -1;
 	EXPECT_TRUE(fwtest::same(what + " against vformat", fakedos::formatted(&runtime, fmt, a...), got));
@@ -80,7 +66,7 @@ void
 strings(const char *fmt, Put put)
 {
 	for (const char *s : kStrings)
-		if (s != nullptr || host(fmt, s) == fakedos::formatted(nullptr, fmt, s))
+		if (s != nullptr || fakedos::host(fmt, s).bytes == fakedos::formatted(nullptr, fmt, s))
 			compare(fmt, put, s);
 }
 
@@ -140,6 +126,20 @@ TEST(Built, TheFrameLines)
 	compare(BUILT("%s%s"), " ", "LOGARGS");
 }
 
+// Every frame a batch can hold, in one file: every pair of digits the
+// divisions look up, every count of digits and both signs.
+TEST(Built, EveryFrameNumber)
+{
+	dosrt::File *f = fakedos::fresh();
+	std::string want;
+	for (int v = -32768; v <= 32767; v++) {
+		auto n = static_cast<short>(v);
+		dosrt::print::format(f, FW_FORMAT("\n%s %s%04d"), "Vividw", "CIRB", n);
+		want += fakedos::host("\n%s %s%04d", "Vividw", "CIRB", n).bytes;
+	}
+	EXPECT_TRUE(fwtest::same("frames -32768 to 32767", want, fakedos::closed(f)));
+}
+
 // Each inline piece where the stream's buffer is one short of full, full,
 // and one past: what reaches DOS must be what printf writes, in the
 // stream's text or binary form.
@@ -164,7 +164,7 @@ edges(const char *fmt, Put put, A... a)
 			EXPECT_EQ(st.mode != nullptr ? dosrt::close(f) : dosrt::flush(f), 0);
 			EXPECT_TRUE(fwtest::same(std::string(fmt) + " into " + st.what + " after " +
 			                             std::to_string(fill),
-			                         before + fwtest::crlf(host(fmt, a...)),
+			                         before + fwtest::crlf(fakedos::host(fmt, a...).bytes),
 			                         st.mode != nullptr ? w.files["F"] : w.console));
 		}
 }

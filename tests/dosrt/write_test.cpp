@@ -1,0 +1,201 @@
+// The write path and a file's life over a stand-in DOS that cuts writes
+// short, loses or fails them: every path at every buffer's edge, the
+// batch in blocks, each fault final and reported by the close, and the
+// one file.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../../platform/dos/rt.h"
+#include "bytes.h"
+#include "fakesys.h"
+
+// The formats come from tables: the point is to hand the runtime and the
+// host the same format, whatever it is.
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#pragma GCC diagnostic ignored "-Wformat-security"
+
+namespace
+{
+
+using fakedos::host;
+using fakedos::Printed;
+using fakedos::reset;
+
+// Every write path of the streams at every buffer's edge: bytes that fill
+// the buffer to one short of its edge, to it and one past it, then a piece
+// through one path.  What reaches DOS must be what printf writes, in the
+// stream's text or binary form, and the count the one it returns.
+TEST(Streams, EveryWritePathAtEveryBufferEdge)
+{
+	const std::string big(dosrt::kFileBuf + dosrt::kFileBuf / 4, 'b');
+	struct Piece {
+		const char *what;
+		Printed want;
+		int (*write)(dosrt::File *, const std::string &big);
+	} const pieces[] = {
+	    {"literal text", host("abc"),
+	     [](dosrt::File *f, const std::string &) { return dosrt::fprintf(f, "abc"); }},
+	    {"%s", host("%s", "abcdef"),
+	     [](dosrt::File *f, const std::string &) { return dosrt::fprintf(f, "%s", "abcdef"); }},
+	    {"a %s past a whole buffer", host("%s", big.c_str()),
+	     [](dosrt::File *f, const std::string &b) { return dosrt::fprintf(f, "%s", b.c_str()); }},
+	    {"spaces before", host("%5d", 42),
+	     [](dosrt::File *f, const std::string &) { return dosrt::fprintf(f, "%5d", 42); }},
+	    {"zeros after the sign", host("%05d", -42),
+	     [](dosrt::File *f, const std::string &) { return dosrt::fprintf(f, "%05d", -42); }},
+	    {"spaces after", host("%-5d|", 42),
+	     [](dosrt::File *f, const std::string &) { return dosrt::fprintf(f, "%-5d|", 42); }},
+	    {"padding past a whole buffer", host("%300s|%-300d", "x", 7),
+	     [](dosrt::File *f, const std::string &) { return dosrt::fprintf(f, "%300s|%-300d", "x", 7); }},
+	    {"%%", host("%%"), [](dosrt::File *f, const std::string &) { return dosrt::fprintf(f, "%%"); }},
+	    {"line breaks", host("a\nb\n"),
+	     [](dosrt::File *f, const std::string &) { return dosrt::fprintf(f, "a\nb\n"); }},
+	    {"a line break in %s", host("%s", "\n\n"),
+	     [](dosrt::File *f, const std::string &) { return dosrt::fprintf(f, "%s", "\n\n"); }},
+	    {"the rest as it stands", Printed{"%x%s", 4},
+	     [](dosrt::File *f, const std::string &) {
+		     const char *lacking = "%x%s"; // a format without its arguments, on purpose
+		     return dosrt::fprintf(f, lacking);
+	     }},
+	};
+	struct Stream {
+		const char *what;
+		unsigned size; // of its buffer
+		bool text;
+		const char *mode; // of the file, or nullptr for the console
+	} const streams[] = {
+	    {"the console", dosrt::kOutBuf, true, nullptr},
+	    {"a binary file", dosrt::kFileBuf, false, "wb"},
+	    {"a text file", dosrt::kFileBuf, true, "w"},
+	};
+	for (auto &st : streams)
+		for (unsigned fill : {st.size - 1, st.size, st.size + 1, 2 * st.size - 1, 2 * st.size})
+			for (auto &p : pieces) {
+				auto &w = reset();
+				dosrt::File *f = st.mode ? dosrt::open("F", st.mode) : dosrt::out();
+				ASSERT_NE(f, nullptr);
+				std::string before(fill, 'x');
+				EXPECT_EQ(dosrt::fprintf(f, "%s", before.c_str()), static_cast<int>(fill));
+				int count = p.write(f, big);
+				EXPECT_EQ(st.mode ? dosrt::close(f) : dosrt::flush(f), 0);
+				std::string want =
+				    before + (st.text ? fwtest::crlf(p.want.bytes) : p.want.bytes);
+				EXPECT_TRUE(fwtest::same(st.what, want, st.mode ? w.files["F"] : w.console))
+				    << p.what << " into " << st.what << " after " << fill << " bytes";
+				EXPECT_EQ(count, p.want.count)
+				    << p.what << " into " << st.what << " after " << fill << " bytes";
+			}
+}
+
+// The batch's write path: written in blocks of at least a sector, the
+// last excepted, since DOS reads a sector in before it writes part of one; any short or failed block, or a
+// failing close, makes the close fail, so that the program's status is 255.
+constexpr unsigned kSector = 512;
+
+std::string
+batch()
+{
+	std::string s;
+	for (int n = -300; n < 300; n++)
+		s += host("Vividw -g 3 -r CIRB%04d\r\n", n).bytes;
+	return s + "DTA";
+}
+
+TEST(Write, WritesTheBatchInBlocks)
+{
+	reset();
+	std::string want = batch();
+	dosrt::File *f = dosrt::open("RUN.BAT", "wb");
+	ASSERT_NE(f, nullptr);
+	for (int n = -300; n < 300; n++) {
+		dosrt::fprintf(f, "%s %s%04d\r\n", "Vividw -g 3 -r", "CIRB", n);
+	}
+	dosrt::fprintf(f, "DTA");
+	EXPECT_EQ(dosrt::close(f), 0);
+	auto &w = fakedos::world();
+	EXPECT_EQ(w.files["RUN.BAT"], want);
+	ASSERT_FALSE(w.writes.empty());
+	for (std::size_t i = 0; i + 1 < w.writes.size(); i++)
+		EXPECT_GE(w.writes[i], kSector) << "block " << i;
+}
+
+TEST(Write, EveryFaultMakesTheCloseFail)
+{
+	std::string want = batch();
+	std::size_t blocks = 0;
+	{
+		reset();
+		dosrt::File *f = dosrt::open("RUN.BAT", "wb");
+		dosrt::fprintf(f, "%s", want.c_str());
+		dosrt::close(f);
+		blocks = fakedos::world().writes.size();
+	}
+	ASSERT_GT(blocks, 2U);
+	const char *const faults[] = {"a short write", "a failed write", "a write lost after DOS took it"};
+	for (int fault = 0; fault < 3; fault++)
+		for (std::size_t k = 0; k < blocks; k++) {
+			auto &w = reset();
+			(fault == 0   ? w.shortwrite
+			 : fault == 1 ? w.failwrite
+			              : w.lostwrite) = static_cast<int>(k);
+			dosrt::File *f = dosrt::open("RUN.BAT", "wb");
+			dosrt::fprintf(f, "%s", want.c_str());
+			EXPECT_EQ(dosrt::close(f), DOSRT_EOF) << faults[fault] << " at block " << k;
+		}
+	auto &w = reset();
+	w.failclose = true;
+	dosrt::File *f = dosrt::open("RUN.BAT", "wb");
+	dosrt::fprintf(f, "DTA");
+	EXPECT_EQ(dosrt::close(f), DOSRT_EOF) << "a failing close";
+}
+
+// After the first short or failed write, nothing more of the file goes to
+// DOS, from a binary or a text stream, and a flush says so, as the close
+// does.
+TEST(Write, AFaultIsFinal)
+{
+	std::string want = batch();
+	for (const char *mode : {"wb", "w"})
+		for (bool failed : {false, true})
+			for (int k : {0, 1, 3}) {
+				SCOPED_TRACE(std::string(failed ? "a failed" : "a short") +
+				             " write at block " + std::to_string(k) + ", mode " + mode);
+				auto &w = reset();
+				(failed ? w.failwrite : w.shortwrite) = k;
+				dosrt::File *f = dosrt::open("RUN.BAT", mode);
+				dosrt::fprintf(f, "%s", want.c_str());
+				EXPECT_EQ(dosrt::flush(f), DOSRT_EOF);
+				dosrt::fprintf(f, "%s", want.c_str());
+				EXPECT_EQ(dosrt::close(f), DOSRT_EOF);
+				EXPECT_EQ(w.writes.size(), static_cast<std::size_t>(k + 1))
+				    << "blocks after the fault";
+			}
+}
+
+// The one file can be opened again once it is closed, not while it is
+// open; and the end closes it, with what it held written.
+TEST(Write, TheOneFile)
+{
+	auto &w = reset();
+	dosrt::File *f = dosrt::open("A.BAT", "wb");
+	ASSERT_NE(f, nullptr);
+	EXPECT_EQ(dosrt::open("B.BAT", "wb"), nullptr) << "a second file while one is open";
+	EXPECT_EQ(dosrt::close(f), 0);
+	f = dosrt::open("B.BAT", "w");
+	ASSERT_NE(f, nullptr) << "the closed file blocks the next";
+	dosrt::fprintf(f, "DTA\n");
+	dosrt::finish();
+	EXPECT_EQ(w.files["B.BAT"], "DTA\r\n");
+	EXPECT_EQ(w.handles.size(), 2U) << "the file left open is still open after the end";
+}
+
+TEST(Write, RefusedCreateGivesNoStream)
+{
+	reset().refuse = true;
+	EXPECT_EQ(dosrt::open("R:\\RUN.BAT", "wb"), nullptr);
+	reset();
+	EXPECT_EQ(dosrt::open("RUN.BAT", "x"), nullptr) << "a mode the runtime does not have";
+}
+
+} // namespace
