@@ -1,7 +1,12 @@
 // The run-time formatter: printf's conversions that the runtime has, into
-// any stream, and printf and fprintf over it; and what the compile-time
-// formatter of print.h calls out of line.  It puts the same bytes into
-// every stream; a text stream gets its CR LF as it is written out.
+// any stream, and printf and fprintf over it.  The program's own calls
+// never come here, since print.h reads every literal format as the
+// program is built, and a .COM's link drops it; it is the contract's
+// fallback for any other format, and the oracle print.h's output is
+// tested against.  What print.h calls out of line is here too.  A
+// conversion is read by print.h's conversion(), the one reading there is.
+// It puts the same bytes into every stream; a text stream gets its CR LF
+// as it is written out.
 #include "print.h"
 
 namespace dosrt
@@ -10,53 +15,12 @@ namespace dosrt
 namespace
 {
 
-// A conversion's flags and width.
-struct Conv {
-	unsigned width;
-	bool left; // the - flag: padded on the right
-	bool zero; // the 0 flag: a number padded with zeros after its sign
-};
+using print::Conversion;
 
-// The value of a decimal digit, or 10 and more for any other character.
-inline unsigned
-digit(char c)
-{
-	return static_cast<unsigned>(c - '0');
-}
-
-// Parses a conversion's flags and width, p just past its %, into c;
-// returns where its letter is.  The width's three digits are taken one by
-// one, without a loop.
-inline const char *
-parse(const char *p, Conv &c)
-{
-	for (;; p++) {
-		if (*p == '-')
-			c.left = true;
-		else if (*p == '0')
-			c.zero = true;
-		else
-			break;
-	}
-	unsigned d;
-	if ((d = digit(*p)) < 10) {
-		c.width = d;
-		if ((d = digit(*++p)) < 10) {
-			c.width = c.width * 10 + d;
-			if ((d = digit(*++p)) < 10) {
-				c.width = c.width * 10 + d;
-				p++;
-			}
-		}
-	}
-	return p;
-}
-
-// Puts n bytes of s in a field of c's width, wider than n; zero-padded
-// after a leading minus sign if zeros.  Out of the formatter's own path,
-// since few conversions pad.
-__attribute__((noinline)) void
-field(File *f, Conv c, bool zeros, const char *s, unsigned n)
+// Puts n bytes of s in c's field, wider than n; zero-padded after a
+// leading minus sign if zeros.
+void
+field(File *f, Conversion c, bool zeros, const char *s, unsigned n)
 {
 	unsigned wide = c.width - n;
 	if (zeros && *s == '-') {
@@ -71,9 +35,10 @@ field(File *f, Conv c, bool zeros, const char *s, unsigned n)
 		pad(f, ' ', wide);
 }
 
-// Puts n bytes of s in c's field, where they are fewer than its width.
-inline void
-place(File *f, Conv c, bool zeros, const char *s, unsigned n)
+// Puts n bytes of s in c's field, padded where they are fewer than its
+// width.
+void
+place(File *f, Conversion c, bool zeros, const char *s, unsigned n)
 {
 	if (n < c.width)
 		field(f, c, zeros, s, n);
@@ -81,52 +46,18 @@ place(File *f, Conv c, bool zeros, const char *s, unsigned n)
 		putrun(f, s, n);
 }
 
-// The decimal digits of u, written backwards from end; returns the first.
-// The divisor is hidden from the compiler, which would otherwise multiply
-// by its reciprocal, some fifteen instructions a digit where one div
-// gives both the quotient and the remainder.
-inline char *
-decimal(unsigned u, char *end)
-{
-	unsigned ten = 10;
-	asm("" : "+r"(ten));
-	do {
-		*--end = static_cast<char>('0' + u % ten);
-		u /= ten;
-	} while (u != 0);
-	return end;
-}
-
 // The decimal form of v, written backwards from end; returns its start.
-inline const char *
-number(int v, char *end)
+const char *
+signeddecimal(int v, char *end)
 {
-	char *d = decimal(v < 0 ? 0U - static_cast<unsigned>(v) : static_cast<unsigned>(v), end);
-	if (v < 0)
-		*--d = '-';
-	return d;
-}
-
-// Puts the literal text at fmt, which is neither a % nor the end, up to
-// either, a byte at a time; returns where it stopped.  The stream's place
-// is kept here, not in f, which a byte stored could alias.
-inline const char *
-literal(File *f, const char *fmt)
-{
-	unsigned char *const buf = f->buf;
-	unsigned pos = f->pos;
-	char ch = *fmt;
+	unsigned u = v < 0 ? 0U - static_cast<unsigned>(v) : static_cast<unsigned>(v);
 	do {
-		if (pos == f->size) {
-			f->pos = pos;
-			drain(f);
-			pos = 0;
-		}
-		buf[pos++] = static_cast<unsigned char>(ch);
-		ch = *++fmt;
-	} while (ch != '%' && ch != '\0');
-	f->pos = pos;
-	return fmt;
+		*--end = static_cast<char>('0' + u % 10);
+		u /= 10;
+	} while (u != 0);
+	if (v < 0)
+		*--end = '-';
+	return end;
 }
 
 } // namespace
@@ -137,47 +68,35 @@ vformat(File *f, const char *fmt, va_list ap)
 {
 	const unsigned long start = f->drained + f->pos;
 	for (;;) {
+		unsigned text = print::textend(fmt, 0);
+		putrun(f, fmt, text);
+		fmt += text;
 		if (*fmt == '\0')
 			return static_cast<int>(f->drained + f->pos - start);
-		if (*fmt != '%') {
-			fmt = literal(f, fmt);
-			continue;
-		}
 
-		// A plain %s goes straight on; anything else has its flags and
-		// width parsed first.
-		Conv c{0, false, false};
-		const char *p = fmt + 1;
-		// cppcheck-suppress variableScope ; s points into it after the branches
+		Conversion c = print::conversion(fmt, 0);
 		char digits[12];
 		const char *s;
 		unsigned n;
-		auto string = [&]() {
+		if (c.letter == 's') {
 			s = __builtin_va_arg(ap, const char *);
 			if (s == nullptr)
 				s = "(null)";
 			n = length(s);
-		};
-		if (*p == 's') {
-			string();
+		} else if (c.letter == 'd') {
+			s = signeddecimal(__builtin_va_arg(ap, int), digits + sizeof digits);
+			n = static_cast<unsigned>(digits + sizeof digits - s);
+		} else if (fmt[1] == '%') {
+			s = fmt + 1;
+			n = 1;
+			c.end = 2;
 		} else {
-			p = parse(p, c);
-			if (*p == 'd') {
-				s = number(__builtin_va_arg(ap, int), digits + sizeof digits);
-				n = static_cast<unsigned>(digits + sizeof digits - s);
-			} else if (*p == 's') {
-				string();
-			} else if (*p == '%' && p == fmt + 1) {
-				s = p;
-				n = 1;
-			} else {
-				// Not a conversion of ours.
-				putrun(f, fmt, length(fmt));
-				return static_cast<int>(f->drained + f->pos - start);
-			}
+			// Not a conversion of ours: its argument's size is unknown.
+			putrun(f, fmt, length(fmt));
+			return static_cast<int>(f->drained + f->pos - start);
 		}
-		place(f, c, c.zero && !c.left && *p == 'd', s, n);
-		fmt = p + 1;
+		place(f, c, c.zero && !c.left && c.letter == 'd', s, n);
+		fmt += c.end;
 	}
 }
 
@@ -195,9 +114,9 @@ void
 print::number(File *f, Conversion c, int v)
 {
 	char digits[12];
-	const char *s = dosrt::number(v, digits + sizeof digits);
+	const char *s = signeddecimal(v, digits + sizeof digits);
 	auto n = static_cast<unsigned>(digits + sizeof digits - s);
-	place(f, Conv{c.width, c.left, c.zero}, c.zero && !c.left, s, n);
+	place(f, c, c.zero && !c.left, s, n);
 }
 
 int

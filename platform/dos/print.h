@@ -40,7 +40,9 @@
 namespace dosrt::print
 {
 
-// A conversion as the format spells it, from its % to past its letter.
+// A conversion as the format spells it, from its % to past its letter:
+// the one reading of a conversion, for this formatter as the program is
+// built and for the run-time one (format.cpp) as it runs.
 struct Conversion {
 	unsigned end;   // the index past its letter
 	unsigned width; // 0 for none
@@ -54,9 +56,10 @@ digitval(char c)
 	return static_cast<unsigned>(c - '0');
 }
 
-// The index of the next % at or after i, or of the end.
+// The index of the next % at or after i, or of the end: where the
+// literal text from i ends.
 constexpr unsigned
-run(const char *s, unsigned i)
+textend(const char *s, unsigned i)
 {
 	while (s[i] != '\0' && s[i] != '%')
 		i++;
@@ -110,7 +113,7 @@ takes(const char *s, unsigned i)
 	constexpr bool numbers[] = {kNumber<A>..., false};
 	unsigned k = 0;
 	for (;;) {
-		i = run(s, i);
+		i = textend(s, i);
 		if (s[i] == '\0')
 			return k == sizeof...(A);
 		if (s[i + 1] == '%') {
@@ -257,7 +260,7 @@ __attribute__((always_inline)) inline void
 pieces(File *f)
 {
 	constexpr const char *s = T::text();
-	constexpr unsigned at = run(s, I);
+	constexpr unsigned at = textend(s, I);
 	literal<at - I>(f, s + I);
 	if constexpr (s[at] == '%') {
 		// %%: one % goes with the text before it.
@@ -273,7 +276,7 @@ __attribute__((always_inline)) inline void
 pieces(File *f, A a, R... r)
 {
 	constexpr const char *s = T::text();
-	constexpr unsigned at = run(s, I);
+	constexpr unsigned at = textend(s, I);
 	literal<at - I>(f, s + I);
 	if constexpr (s[at + 1] == '%') {
 		literal<1>(f, "%");
