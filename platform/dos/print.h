@@ -17,28 +17,44 @@
 // other literal format, or one whose arguments are of other types, goes
 // whole to the run-time formatter, vformat, which prints it as rt.h
 // promises.  The compiler checks every format as printf's own (see
-// <cstdio>); a format that is not a literal does not build.
+// <cstdio>); a format that is not a literal does not build, with one
+// error saying so.
 #pragma once
 
 #include "io.h"
 
 // The type that carries a call's format, its first argument: text() gives
-// the literal back in a constant expression.  Where the format is not a
-// literal, the one error is that text() cannot refer to it, beside this
-// type's name.
+// the literal back in a constant expression.  A format that is not a
+// literal is one error where the call stands, the static_assert's; the
+// type that would refer to it is then never made.
 #define FW_FORMAT(...) FW_FORMAT_(__VA_ARGS__, 0)
 #define FW_FORMAT_(fmt, ...)                                                                                 \
-	[] {                                                                                                 \
-		_Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Wpragmas\"")               \
-		    _Pragma("GCC diagnostic ignored \"-Winvalid-constexpr\"") struct                         \
-		    a_printf_format_must_be_a_string_literal {                                               \
-			static constexpr const char *text() { return fmt; }                                  \
-		};                                                                                           \
-		_Pragma("GCC diagnostic pop") return a_printf_format_must_be_a_string_literal{};             \
-	}()
+	[](auto literal) {                                                                                   \
+		static_assert(decltype(literal)::value, "a printf format must be a string literal");         \
+		if constexpr (decltype(literal)::value) {                                                    \
+			struct Format {                                                                      \
+				static constexpr const char *text() { return fmt; }                          \
+			};                                                                                   \
+			return Format{};                                                                     \
+		} else {                                                                                     \
+			return ::dosrt::print::NoFormat{};                                                   \
+		}                                                                                            \
+	}(::dosrt::print::Literal<::dosrt::print::kArray<decltype((fmt))>>{})
 
 namespace dosrt::print
 {
+
+// Whether a format's type is a literal's, an array of char; and that
+// answer as a type, for FW_FORMAT.
+template <typename T> inline constexpr bool kArray = false;
+template <decltype(sizeof 0) N> inline constexpr bool kArray<const char (&)[N]> = true;
+template <bool B> struct Literal {
+	static constexpr bool value = B;
+};
+// What FW_FORMAT gives where the build has failed already.
+struct NoFormat {
+	static constexpr const char *text() { return ""; }
+};
 
 // A conversion as the format spells it, from its % to past its letter:
 // the one reading of a conversion, for this formatter as the program is
@@ -287,22 +303,6 @@ pieces(File *f, A a, R... r)
 	}
 }
 
-// Whether T's text() is a constant, as it is for a literal; where it is
-// not, the build has failed already, and nothing more need be said.
-template <typename T, bool = (T::text() != nullptr)>
-constexpr bool
-isliteral(int)
-{
-	return true;
-}
-
-template <typename T>
-constexpr bool
-isliteral(...)
-{
-	return false;
-}
-
 // printf's and fprintf's body: the pieces where the format is ours, the
 // run-time formatter where it is not.  Returns the characters put, as
 // the bytes f has taken, which the compiler drops where nobody asks.
@@ -310,9 +310,7 @@ template <typename T, typename... A>
 __attribute__((always_inline)) inline int
 format(File *f, T, A... a)
 {
-	if constexpr (!isliteral<T>(0)) {
-		return 0;
-	} else if constexpr (takes<A...>(T::text(), 0)) {
+	if constexpr (takes<A...>(T::text(), 0)) {
 		const unsigned long start = f->drained + f->pos;
 		pieces<T, 0>(f, a...);
 		return static_cast<int>(f->drained + f->pos - start);
