@@ -15,6 +15,7 @@
 
 namespace fs = std::filesystem;
 using fwtest::kDialogue;
+using fwtest::kFinal;
 using fwtest::kPrompts;
 using fwtest::kTypicalBatch;
 using fwtest::Scratch;
@@ -40,9 +41,7 @@ TEST(Console, EachPromptShowsBeforeItsAnswer)
 	NEEDS("pipes");
 	Scratch s;
 	Session p(s.work());
-	const char *const typed[] = {
-	    "RUN.BAT\n", "Vividw -g 3 -r\n", "DTA *.TGA /ff /r8 /s50 /obobyohed.fli\n", "CIRB\n", "1\n",
-	    "3\n"};
+	const std::string typed[] = {"RUN.BAT\n", "Vividw -g 3 -r\n", kFinal + "\n", "CIRB\n", "1\n", "3\n"};
 	for (int i = 0; i < 6; i++) {
 		ASSERT_TRUE(p.await(fwtest::console(kPrompts[i])))
 		    << "prompt " << i << " did not arrive; got: " << p.out();
@@ -76,9 +75,8 @@ TEST(Console, NumberReadsWaitForADigitButNotForALine)
 	fwtest::Outcome o = p.finish();
 	ASSERT_TRUE(fwtest::bounded(o));
 	EXPECT_EQ(o.status, 0);
-	EXPECT_TRUE(fwtest::samefiles({{"RUN.BAT", "Vividw -g 3 -r CIRB0002\r\nVividw -g 3 -r CIRB0003\r\n"
-	                                           "DTA *.TGA /ff /r8 /s50 /obobyohed.fli"}},
-	                              s.files()));
+	EXPECT_TRUE(fwtest::samefiles(
+	    {{"RUN.BAT", "Vividw -g 3 -r CIRB0002\r\nVividw -g 3 -r CIRB0003\r\n" + kFinal}}, s.files()));
 }
 
 // What follows the last answer stays on a seekable input for the next

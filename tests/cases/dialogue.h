@@ -42,8 +42,8 @@ inline const std::string kTrace = "Vividw -g 3 -r";
 inline const std::string kFinal = "DTA *.TGA /ff /r8 /s50 /obobyohed.fli";
 inline const std::string kTypicalBatch = "Vividw -g 3 -r CIRB0001\r\n"
                                          "Vividw -g 3 -r CIRB0002\r\n"
-                                         "Vividw -g 3 -r CIRB0003\r\n"
-                                         "DTA *.TGA /ff /r8 /s50 /obobyohed.fli";
+                                         "Vividw -g 3 -r CIRB0003\r\n" +
+                                         kFinal;
 
 // The four line answers, one line each, then the rest as given.
 inline std::string

@@ -65,38 +65,34 @@ const Case kCases[] = {
      kDialogue},
     {"LastBelowFirst", typical("RUN.BAT", "9\n2\n"), "RUN.BAT", batch(kTrace, "CIRB", 9, 9, kFinal), 0,
      kDialogue},
-    {"Zeros", typical("RUN.BAT", "0\n0\n"), "RUN.BAT",
-     "Vividw -g 3 -r CIRB0000\r\nDTA *.TGA /ff /r8 /s50 /obobyohed.fli", 0, kDialogue},
+    {"Zeros", typical("RUN.BAT", "0\n0\n"), "RUN.BAT", "Vividw -g 3 -r CIRB0000\r\n" + kFinal, 0, kDialogue},
     {"FiveDigits", typical("RUN.BAT", "9998\n10001\n"), "RUN.BAT",
      "Vividw -g 3 -r CIRB9998\r\n"
      "Vividw -g 3 -r CIRB9999\r\n"
      "Vividw -g 3 -r CIRB10000\r\n"
-     "Vividw -g 3 -r CIRB10001\r\n"
-     "DTA *.TGA /ff /r8 /s50 /obobyohed.fli",
+     "Vividw -g 3 -r CIRB10001\r\n" +
+         kFinal,
      0, kDialogue},
     {"Negative", typical("RUN.BAT", "-2\n1\n"), "RUN.BAT",
      "Vividw -g 3 -r CIRB-002\r\n"
      "Vividw -g 3 -r CIRB-001\r\n"
      "Vividw -g 3 -r CIRB0000\r\n"
-     "Vividw -g 3 -r CIRB0001\r\n"
-     "DTA *.TGA /ff /r8 /s50 /obobyohed.fli",
+     "Vividw -g 3 -r CIRB0001\r\n" +
+         kFinal,
      0, kDialogue},
     {"NegativeFourAndFiveDigits", typical("RUN.BAT", "-1000\n-999\n"), "RUN.BAT",
-     "Vividw -g 3 -r CIRB-1000\r\nVividw -g 3 -r CIRB-999\r\nDTA *.TGA /ff /r8 /s50 /obobyohed.fli", 0,
-     kDialogue},
+     "Vividw -g 3 -r CIRB-1000\r\nVividw -g 3 -r CIRB-999\r\n" + kFinal, 0, kDialogue},
     {"BottomOfRange", typical("RUN.BAT", "-32768\n-32767\n"), "RUN.BAT",
-     "Vividw -g 3 -r CIRB-32768\r\nVividw -g 3 -r CIRB-32767\r\nDTA *.TGA /ff /r8 /s50 /obobyohed.fli", 0,
-     kDialogue},
+     "Vividw -g 3 -r CIRB-32768\r\nVividw -g 3 -r CIRB-32767\r\n" + kFinal, 0, kDialogue},
     // The count must stop at the top of the range, not wrap past it.
     {"TopOfRange", typical("RUN.BAT", "32766\n32767\n"), "RUN.BAT",
-     "Vividw -g 3 -r CIRB32766\r\nVividw -g 3 -r CIRB32767\r\nDTA *.TGA /ff /r8 /s50 /obobyohed.fli", 0,
-     kDialogue},
+     "Vividw -g 3 -r CIRB32766\r\nVividw -g 3 -r CIRB32767\r\n" + kFinal, 0, kDialogue},
     {"WholeRange", typical("RUN.BAT", "-32768\n32767\n"), "RUN.BAT", wholebatch(), 0, kDialogue, "",
      How().whole()},
 
     // Answers used as typed.
     {"ShortPrefix", answers("RUN.BAT", kTrace, kFinal, "AB", "7\n7\n"), "RUN.BAT",
-     "Vividw -g 3 -r AB0007\r\nDTA *.TGA /ff /r8 /s50 /obobyohed.fli", 0, kDialogue},
+     "Vividw -g 3 -r AB0007\r\n" + kFinal, 0, kDialogue},
     {"SpacesKept", answers("RUN.BAT", "  Vividw -g 3 -r  ", " DTA *.TGA ", " AB ", "1\n2\n"), "RUN.BAT",
      "  Vividw -g 3 -r    AB 0001\r\n  Vividw -g 3 -r    AB 0002\r\n DTA *.TGA ", 0, kDialogue},
     {"EmptyAnswers", answers("RUN.BAT", "", "", "", "1\n2\n"), "RUN.BAT", " 0001\r\n 0002\r\n", 0, kDialogue},
@@ -105,25 +101,25 @@ const Case kCases[] = {
     // Emptied and rewritten, never appended to.
     {"ExistingFileReplaced", typical("RUN.BAT", "1\n3\n"), "RUN.BAT", kTypicalBatch, 0, kDialogue, "",
      How().prepared("printf '%01000d\\r\\n' 0 >RUN.BAT")},
-    {"NoExtensionAdded", typical("RUN", "1\n1\n"), "RUN",
-     "Vividw -g 3 -r CIRB0001\r\nDTA *.TGA /ff /r8 /s50 /obobyohed.fli", 0, kDialogue},
+    {"NoExtensionAdded", typical("RUN", "1\n1\n"), "RUN", "Vividw -g 3 -r CIRB0001\r\n" + kFinal, 0,
+     kDialogue},
     {"PercentSignsUnchanged", answers("%d%s.bat", "%s %n %x %%", "copy %1 %%f %s%n", "%d%n", "1\n2\n"),
      "%d%s.bat", "%s %n %x %% %d%n0001\r\n%s %n %x %% %d%n0002\r\ncopy %1 %%f %s%n", 0, kDialogue},
 
     // Reading lines.
-    {"CrLfInput", "RUN.BAT\r\nVividw -g 3 -r\r\nDTA *.TGA /ff /r8 /s50 /obobyohed.fli\r\nCIRB\r\n1\r\n3\r\n",
-     "RUN.BAT", kTypicalBatch, 0, kDialogue},
+    {"CrLfInput", "RUN.BAT\r\nVividw -g 3 -r\r\n" + kFinal + "\r\nCIRB\r\n1\r\n3\r\n", "RUN.BAT",
+     kTypicalBatch, 0, kDialogue},
     {"InputEndsInsideAnswer", "RUN.BAT\nVividw -g", "RUN.BAT", "Vividw -g 0000\r\n", 0, kDialogue},
     // Input that ends at each question in turn: what is missing stays empty or 0.
     {"InputEndsAtOnce", "", "", "", 1, kNoOpen},
     {"InputEndsBeforeTrace", "RUN.BAT\n", "RUN.BAT", " 0000\r\n", 0, kDialogue},
     {"InputEndsBeforeFinal", "RUN.BAT\nVividw -g 3 -r\n", "RUN.BAT", "Vividw -g 3 -r 0000\r\n", 0, kDialogue},
-    {"InputEndsBeforePrefix", "RUN.BAT\nVividw -g 3 -r\nDTA *.TGA /ff /r8 /s50 /obobyohed.fli\n", "RUN.BAT",
-     "Vividw -g 3 -r 0000\r\nDTA *.TGA /ff /r8 /s50 /obobyohed.fli", 0, kDialogue},
-    {"InputEndsBeforeFirstFrame", typical("RUN.BAT", ""), "RUN.BAT",
-     "Vividw -g 3 -r CIRB0000\r\nDTA *.TGA /ff /r8 /s50 /obobyohed.fli", 0, kDialogue},
-    {"InputEndsBeforeLastFrame", typical("RUN.BAT", "1\n"), "RUN.BAT",
-     "Vividw -g 3 -r CIRB0001\r\nDTA *.TGA /ff /r8 /s50 /obobyohed.fli", 0, kDialogue},
+    {"InputEndsBeforePrefix", "RUN.BAT\nVividw -g 3 -r\n" + kFinal + "\n", "RUN.BAT",
+     "Vividw -g 3 -r 0000\r\n" + kFinal, 0, kDialogue},
+    {"InputEndsBeforeFirstFrame", typical("RUN.BAT", ""), "RUN.BAT", "Vividw -g 3 -r CIRB0000\r\n" + kFinal,
+     0, kDialogue},
+    {"InputEndsBeforeLastFrame", typical("RUN.BAT", "1\n"), "RUN.BAT", "Vividw -g 3 -r CIRB0001\r\n" + kFinal,
+     0, kDialogue},
     {"InputClosed", "", "", "", 1, kNoOpen, "closed-stdin", How().closedinput()},
     // Ctrl-Z ends input where text input ends with it, and is a byte elsewhere.
     {"CtrlZIsAByte", answers("RUN.BAT", kTrace, "DTA\x1a *.TGA", "CIRB", "1\n2\n"), "RUN.BAT",
@@ -207,9 +203,7 @@ class Batch : public testing::TestWithParam<Case>
 TEST_P(Batch, WritesExactBytes)
 {
 	const Case &c = GetParam();
-	std::string lacking = fwtest::tier.lacks(c.needs);
-	if (!lacking.empty())
-		GTEST_SKIP() << lacking;
+	NEEDS(c.needs);
 	Scratch s;
 	fwtest::Outcome o = s.run(c.input, c.how);
 

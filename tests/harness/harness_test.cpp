@@ -26,8 +26,9 @@ using fwtest::Scratch;
 namespace
 {
 
-constexpr int kDeadline = 4; // seconds the driver under test gives each run
-constexpr int kWrongAt = 40; // fwonebyte changes the byte this far before the batch's end
+constexpr int kDeadline = 4;    // seconds the driver under test gives each run
+constexpr int kStartAndEnd = 6; // seconds the driver under test may take besides, to start and report
+constexpr int kWrongAt = 40;    // fwonebyte changes the byte this far before the batch's end
 
 struct Fault {
 	const char *name;
@@ -146,7 +147,7 @@ TEST_P(Harness, StopsTheFaultyProgramAndSaysWhy)
 	for (auto &m : f.messages)
 		EXPECT_NE(o.out.find(m), std::string::npos) << "the report lacks \"" << m << "\":\n" << o.out;
 	EXPECT_LT(o.out.size(), 2000U) << "a long report:\n" << fwtest::visible(o.out, 2000);
-	EXPECT_LT(o.seconds, kDeadline + 6) << "the case took too long to fail";
+	EXPECT_LT(o.seconds, kDeadline + kStartAndEnd) << "the case took too long to fail";
 	// The peak of the driver and of what it started, wine included.
 	EXPECT_LT(o.maxrss_kb, 2 * base + 16 * 1024)
 	    << "the driver grew large; with the real program it peaks at " << base << " KiB";
