@@ -42,10 +42,14 @@ def symbols(mapfile):
 class Machine:
     """One run of a .COM: cpu is 8086, 286 or 386, paras the block's size
     in paragraphs, stdin the bytes of standard input (or NUL for the NUL
-    device), disk how many bytes the disk takes before it is full."""
+    device), disk how many bytes the disk takes before it is full; with
+    info_fails, every 4400h call fails, with NUL's word left in DX."""
 
-    def __init__(self, com, cpu, paras, stdin=b"", bss_end=None, disk=None):
+    def __init__(self, com, cpu, paras, stdin=b"", bss_end=None, disk=None, info_fails=False):
         self.cpu, self.stdin, self.bss_end, self.disk = cpu, stdin, bss_end, disk
+        self.info_fails = info_fails
+        self.calls = []             # (AX, BX) of every int 21h, in order
+        self.lowest = 0x10000       # the lowest SP seen in the program's segment
         self.rank = {8086: 0, 286: 2, 386: 3}[cpu]
         self.out, self.err = bytearray(), bytearray()
         self.files, self.handles = {}, {}
@@ -114,6 +118,8 @@ class Machine:
         if self.rank < 3 and op == 0x9C:
             self.pushed = True
         sp = uc.reg_read(UC_X86_REG_SP)
+        if uc.reg_read(UC_X86_REG_SS) == SEGMENT:
+            self.lowest = min(self.lowest, sp)
         if self.bss_end is not None and uc.reg_read(UC_X86_REG_SS) == SEGMENT and sp < self.bss_end:
             return self._stop("the stack reached the program's data: SP %04x" % sp)
         return None
@@ -143,6 +149,7 @@ class Machine:
         ax, bx, cx, dx = (uc.reg_read(r) for r in (UC_X86_REG_AX, UC_X86_REG_BX, UC_X86_REG_CX, UC_X86_REG_DX))
         ds = uc.reg_read(UC_X86_REG_DS)
         ah = ax >> 8
+        self.calls.append((ax, bx))
         if ah == 0x4C:
             self.status = ax & 0xFF
             return uc.emu_stop()
@@ -166,6 +173,10 @@ class Machine:
             return self._ok(0) if self.handles.pop(bx, None) or bx < 5 else self._fail(6)
         if ah == 0x42:
             return self._seek(bx, ax & 0xFF, (cx << 16) | dx)
+        if ax == 0x4400 and self.info_fails:
+            # An error code in AX; DX holds what it held, here NUL's word.
+            uc.reg_write(UC_X86_REG_DX, NUL)
+            return self._fail(6)
         if ax == 0x4400:
             info = (NUL if self.stdin is NUL else CONSOLE) if bx == 0 else CONSOLE if bx < 5 else 0
             uc.reg_write(UC_X86_REG_DX, info)

@@ -24,8 +24,14 @@ WELCOME = b"\r\nWelcome to Framewright"
 NO_OPEN = b"\r\n\r\nUnable to open file./n"
 
 
-def run(cpu, paras, stdin=b"", disk=None, limit=5_000_000):
-    return dosemu.Machine(COM, cpu, paras, stdin, LAYOUT["__bss_end"], disk).run(limit)
+ANSWERS = b"RUN.BAT\r\nVividw -g 3 -r\r\nDTA\r\nCIRB\r\n1\r\n3\r\n"
+BATCH = b"Vividw -g 3 -r CIRB0001\r\nVividw -g 3 -r CIRB0002\r\nVividw -g 3 -r CIRB0003\r\nDTA"
+# The stack the program is promised at the least, in bytes.
+RESERVE = 2048
+
+
+def run(cpu, paras, stdin=b"", disk=None, limit=5_000_000, info_fails=False):
+    return dosemu.Machine(COM, cpu, paras, stdin, LAYOUT["__bss_end"], disk, info_fails).run(limit)
 
 
 class Startup(unittest.TestCase):
@@ -59,6 +65,36 @@ class Startup(unittest.TestCase):
         for paras in (NEED, NEED + 1, 0x0FFF, 0x1000, 0x1001, 0x8001, ALL):
             with self.subTest(paras=hex(paras)):
                 self.ended(run(386, paras), 1, (WELCOME, NO_OPEN), b"")
+
+    def test_the_need_leaves_the_promised_stack(self):
+        m = run(386, NEED, ANSWERS)
+        self.ended(m, 0, (WELCOME, b"Last frame:\r\n\r\n"), b"")
+        top, used = NEED * 16, NEED * 16 - m.lowest
+        self.assertGreaterEqual(top - LAYOUT["__bss_end"], RESERVE, "the stack left above the BSS")
+        self.assertLess(used, RESERVE, "the run's deepest stack")
+
+    def test_the_console_is_committed_before_the_batch_is_made(self):
+        # DOS writes out a handle's buffers on 68h; the batch may be the
+        # console's own file, whose later close must not write over it.
+        m = run(386, ALL, ANSWERS)
+        self.ended(m, 0, (WELCOME, b"Last frame:\r\n\r\n"), b"")
+        self.assertEqual(bytes(m.files[b"RUN.BAT"]), BATCH)
+        create = m.calls.index(next(c for c in m.calls if c[0] >> 8 == 0x3C))
+        before = m.calls[:create]
+        last_write = max(i for i, (ax, bx) in enumerate(before) if ax >> 8 == 0x40 and bx == 1)
+        self.assertIn((0x6800, 1), before[last_write:], "calls before the create: %s" % before[last_write:])
+
+    def test_a_failed_device_word_is_no_device(self):
+        m = run(386, ALL, ANSWERS, info_fails=True)
+        self.ended(m, 0, (WELCOME, b"Last frame:\r\n\r\n"), b"")
+        self.assertEqual(bytes(m.files[b"RUN.BAT"]), BATCH)
+
+    def test_every_format_is_read_as_the_program_is_built(self):
+        # The run-time formatter stays out of the link: had a call gone to
+        # it, its section would be kept.
+        with open(COM + ".map") as f:
+            kept = f.read().split("Linker script and memory map", 1)[1]
+        self.assertNotIn("vformat", kept)
 
     def test_nul_as_standard_input_is_the_end(self):
         self.ended(run(386, ALL, dosemu.NUL), 1, (WELCOME, NO_OPEN), b"")
