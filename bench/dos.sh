@@ -7,11 +7,10 @@
 #
 #   bench/dos.sh [FRAMEWRI.COM [RUNS]]     default: build/dos/FRAMEWRI.COM, 3
 #
-# A time is a measurement, near but not exact.  With DOSINSTR set to an
-# instruction counter for .COM programs that takes --cpu 386, it also
-# prints that counter's exact figures a line: DOSBox's normal core (an
-# instruction a cycle, a rep a cycle an iteration) and a 386's documented
-# clocks.
+# A time is a measurement, near but not exact; then bench/doscount.py
+# gives the exact figures a line, per function, from the project's own
+# emulated DOS: DOSBox's normal core (an instruction a cycle, a rep a cycle
+# an iteration) and a 386's documented clocks.
 set -euo pipefail
 
 here=$(dirname "$(realpath "$0")")
@@ -49,6 +48,10 @@ printf 'FRAMEWRI.COM: %d bytes\n' "$(wc -c <"$prog")"
 printf 'batch:        %d lines, %d bytes\n' "$lines" "$(wc -c <BIG.BAT)"
 printf 'DOSBox:       %d ms for the batch, %d ms for an empty start, at %d cycles/ms\n' "$w" "$e" "$cycles"
 printf 'per line:     %d emulated cycles\n' $(((w - e) * cycles / lines))
-if [ -n "${DOSINSTR:-}" ]; then
-	"$DOSINSTR" "$prog" --cpu 386 | grep -E 'a line|same'
-fi
+for python in python3 /usr/bin/python3; do
+	if "$python" -c 'import unicorn, capstone' 2>/dev/null; then
+		"$python" "$here/doscount.py" "$prog"
+		exit
+	fi
+done
+echo "no python3 with unicorn and capstone (python3-unicorn python3-capstone) for the exact count" >&2

@@ -77,16 +77,20 @@ class Machine:
         # The guard goes in last: DOS's own word may lie above the block.
         uc.mem_write(block_end, PATTERN * (GUARD * 8))
         uc.hook_add(UC_HOOK_INTR, self._interrupt)
-        uc.hook_add(UC_HOOK_CODE, self._instruction)
+        # A 386 with its stack unwatched needs no look at each instruction,
+        # which leaves the run as the counter of bench/doscount.py sees it.
+        if self.rank < 3 or bss_end is not None:
+            uc.hook_add(UC_HOOK_CODE, self._instruction)
 
     def run(self, limit=5_000_000):
+        """Runs to the program's end, or to limit instructions (0: none)."""
         try:
             self.uc.emu_start(0x100, 0xFFFFF, timeout=60_000_000, count=limit)
         except UcError as e:
             if self.fault is None:
                 self.fault = "the CPU stopped: %s at %04x" % (e, self.uc.reg_read(UC_X86_REG_IP))
         if self.fault is None and self.status is None:
-            self.fault = "did not end within %d instructions" % limit
+            self.fault = "did not end within %d instructions" % limit if limit else "did not end"
         guard = bytes(self.uc.mem_read(self.block[1], GUARD * 16))
         if self.fault is None and guard != PATTERN * (GUARD * 8):
             self.fault = "memory above the block was written"
