@@ -1,3 +1,4 @@
+// The stand-in DOS calls: files in memory, and faults on demand (fakesys.h).
 #include "fakesys.h"
 
 #include "../../platform/dos/sys.h"
