@@ -258,8 +258,8 @@ def main():
         b = sum(n for at, n in getattr(one, model).items() if name in (None, where.get(at)))
         return (a - b) / lines
 
-    print("FRAMEWRI.COM: %s, %d bytes; the batch of frames %d to %d, %d lines, checked" %
-          (com, os.path.getsize(com), FIRST, LAST, lines + 2))
+    print("FRAMEWRI.COM: %s, %d bytes; frames %d to %d, %d frame lines and the final command, checked" %
+          (com, os.path.getsize(com), FIRST, LAST, lines + 1))
     reps = (sum(big.execs.values()) - sum(one.execs.values())) / lines
     iters = (sum(big.iters.values()) - sum(one.iters.values())) / lines
     print("a line:       %.2f dosbox-normal cycles: %.2f instructions, %.2f of them rep, %.2f rep iterations" %
