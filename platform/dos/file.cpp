@@ -63,6 +63,26 @@ init()
 	files[2].flags = 0;
 }
 
+namespace
+{
+
+// Whether standard output is a file already open on name.
+bool
+isoutput(const char *name)
+{
+	int info = sys::info(1);
+	if (info < 0 || (info & sys::kDevice) != 0)
+		return false;
+	int h = sys::open(name);
+	if (h < 0)
+		return false;
+	bool same = sys::samefile(1, h);
+	sys::close(h);
+	return same;
+}
+
+} // namespace
+
 __attribute__((weak)) int
 openhandle(const char *name, const char *mode, unsigned long *end)
 {
@@ -77,10 +97,22 @@ open(const char *name, const char *mode)
 	unsigned long end = 0;
 	if (is(f, kOpen))
 		return nullptr;
-	int handle = openhandle(name, mode, &end);
+	// Where standard output is redirected to this very file, the shell's
+	// handle on it outlives the program, and on a DOS without SHARE its
+	// close writes its own size and first cluster over the batch's: the
+	// batch cut, the rest of its clusters lost.  So the batch goes through
+	// that handle's open file, from its start, and its close cuts it there.
+	bool shared = mode[0] == 'w' && isoutput(name);
+	int handle = shared ? sys::dup(1) : openhandle(name, mode, &end);
 	if (handle < 0)
 		return nullptr;
-	setup(f, handle, mode[1] == 'b' ? kWrite : kWrite | kText, filebuf, sizeof filebuf);
+	if (shared && sys::seek(handle, 0, 0) != 0) {
+		sys::close(handle);
+		return nullptr;
+	}
+	setup(f, handle,
+	      static_cast<unsigned char>((mode[1] == 'b' ? kWrite : kWrite | kText) | (shared ? kShared : 0)),
+	      filebuf, sizeof filebuf);
 	f->end = end;
 	return f;
 }
@@ -111,6 +143,8 @@ close(File *f)
 {
 	if (is(f, kWrite)) {
 		drain(f);
+		if (is(f, kShared))
+			sys::write(f->handle, f->buf, 0);
 		if (!marked(f->handle, sys::kDevice) &&
 		    sys::seek(f->handle, 0, 2) != static_cast<long>(f->end))
 			f->flags |= kError;

@@ -37,6 +37,7 @@ enum : unsigned char {
 	kError = 4, // a write was short or failed: the close will say so
 	kEnd = 8,   // input has ended
 	kOpen = 16,
+	kShared = 32, // written through standard output's own open file: the close cuts it
 };
 
 // stdin and stdout.

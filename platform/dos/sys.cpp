@@ -36,6 +36,74 @@ create(const char *name)
 }
 
 int
+open(const char *name)
+{
+	return call(0x3d00, 0, 0, near(name));
+}
+
+int
+dup(int handle)
+{
+	return call(0x4500, static_cast<unsigned>(handle), 0, 0);
+}
+
+// For each handle, 1220h gives its byte in the program's handle table,
+// the number of its entry, and 1216h the entry, in ES:DI.  Two entries
+// at one address are no answer: a DOS without the calls.  Then the drive
+// (the low six bits of the device word at 05h) and the 16 bytes from 1Bh,
+// the directory entry's sector and index and the file's name, compared.
+bool
+samefile(int a, int b)
+{
+	auto bx = static_cast<unsigned short>(a);
+	auto dx = static_cast<unsigned short>(b);
+	unsigned short ax, cx, si, di;
+	asm volatile("pushw %%es\n\t"
+	             "call 8f\n\t"
+	             "jc 7f\n\t"
+	             "pushw %%es\n\t"
+	             "pushw %%di\n\t"
+	             "movw %%dx, %%bx\n\t"
+	             "call 8f\n\t"
+	             "popw %%si\n\t"
+	             "popw %%dx\n\t"
+	             "jc 7f\n\t"
+	             "movw %%es, %%cx\n\t"
+	             "cmpw %%dx, %%cx\n\t"
+	             "jne 1f\n\t"
+	             "cmpw %%si, %%di\n\t"
+	             "je 7f\n"
+	             "1:\tpushw %%ds\n\t"
+	             "movw %%dx, %%ds\n\t"
+	             "movb 5(%%si), %%al\n\t"
+	             "xorb %%es:5(%%di), %%al\n\t"
+	             "testb $0x3f, %%al\n\t"
+	             "jnz 2f\n\t"
+	             "addw $0x1b, %%si\n\t"
+	             "addw $0x1b, %%di\n\t"
+	             "movw $16, %%cx\n\t"
+	             "repe cmpsb\n"
+	             "2:\tpopw %%ds\n\t"
+	             "movw $1, %%ax\n\t"
+	             "je 9f\n"
+	             "7:\txorw %%ax, %%ax\n\t"
+	             "jmp 9f\n"
+	             "8:\tmovw $0x1220, %%ax\n\t"
+	             "int $0x2f\n\t"
+	             "jc 3f\n\t"
+	             "movb %%es:(%%di), %%bl\n\t"
+	             "movb $0, %%bh\n\t"
+	             "movw $0x1216, %%ax\n\t"
+	             "int $0x2f\n"
+	             "3:\tret\n"
+	             "9:\tpopw %%es"
+	             : "=a"(ax), "+b"(bx), "+d"(dx), "=c"(cx), "=S"(si), "=D"(di)
+	             :
+	             : "cc", "memory");
+	return ax != 0;
+}
+
+int
 close(int handle)
 {
 	return call(0x3e00, static_cast<unsigned>(handle), 0, 0) < 0 ? -1 : 0;

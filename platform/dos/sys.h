@@ -14,6 +14,8 @@ unsigned near(const void *p);
 
 // Each returns -1 where DOS sets the carry flag.
 int create(const char *name);                       // 3Ch: create or truncate, normal attributes
+int open(const char *name);                         // 3D00h: open an existing file for reading
+int dup(int handle);                                // 45h: a second handle on the same open file
 int close(int handle);                              // 3Eh
 int read(int handle, void *buf, unsigned n);        // 3Fh: bytes read, 0 at the end
 int write(int handle, const void *buf, unsigned n); // 40h: bytes written; fewer on a full disk;
@@ -22,6 +24,12 @@ long seek(int handle, long offset, int whence);     // 42h: the new position
 int info(int handle);                               // 4400h: the device information word
 int commit(int handle);                             // 68h: write DOS's buffers for the handle
 [[noreturn]] void exit(int status);                 // 4Ch
+
+// Whether handles a and b are open on one file: two entries of DOS's
+// file table that name one directory entry on one drive (int 2Fh 1220h
+// and 1216h, which DOS 3 and later, FreeDOS among them, answer, and the
+// entries' layout of DOS 4 and later).  False where DOS answers neither.
+bool samefile(int a, int b);
 
 // Bits of the device information word.
 constexpr int kDevice = 0x80; // a device, not a file

@@ -54,6 +54,7 @@ using fakedos::w;
 int
 create(const char *name)
 {
+	w.created.emplace_back(name);
 	if (w.refuse)
 		return -1;
 	w.files[name].clear();
@@ -62,6 +63,44 @@ create(const char *name)
 		h++;
 	w.handles[h] = {name, &w.files[name], 0};
 	return h;
+}
+
+namespace
+{
+
+// A new handle on f's file, where f stands.
+int
+another(const fakedos::Handle &f)
+{
+	int h = 5;
+	while (w.handles.count(h) != 0)
+		h++;
+	w.handles[h] = f;
+	return h;
+}
+
+} // namespace
+
+int
+open(const char *name)
+{
+	if (w.files.count(name) == 0)
+		return -1;
+	return another({name, &w.files[name], 0});
+}
+
+int
+dup(int h)
+{
+	return w.handles.count(h) != 0 ? another(w.handles.at(h)) : -1;
+}
+
+// Two handles on one file: one file's bytes, not the console's.
+bool
+samefile(int a, int b)
+{
+	return w.handles.count(a) != 0 && w.handles.count(b) != 0 && !w.handles.at(a).name.empty() &&
+	       w.handles.at(a).data == w.handles.at(b).data;
 }
 
 int

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "../../platform/dos/rt.h"
 #include "bytes.h"
@@ -188,6 +189,36 @@ TEST(Write, TheOneFile)
 	dosrt::finish();
 	EXPECT_EQ(w.files["B.BAT"], "DTA\r\n");
 	EXPECT_EQ(w.handles.size(), 2U) << "the file left open is still open after the end";
+}
+
+// Standard output redirected to the batch's own file, with > or >>: the
+// batch goes through standard output's open file, from its start, and is
+// all the file holds; to another file, the batch is a file of its own.
+TEST(Write, TheBatchAsStandardOutputsOwnFile)
+{
+	for (const char *output : {"RUN.BAT", "LOG.TXT"})
+		for (bool append : {false, true}) {
+			SCOPED_TRACE(std::string(append ? ">> " : "> ") + output);
+			auto &w = reset();
+			w.files[output] = append ? "before\r\n" : "";
+			w.handles[1] = {output, &w.files[output], static_cast<long>(w.files[output].size())};
+			dosrt::fprintf(dosrt::out(), "Last frame:\n\n");
+			EXPECT_EQ(dosrt::flush(dosrt::out()), 0);
+			dosrt::File *f = dosrt::open("RUN.BAT", "wb");
+			ASSERT_NE(f, nullptr);
+			dosrt::fprintf(f, "%s", "Vividw CIRB0001\r\nDTA");
+			EXPECT_EQ(dosrt::close(f), 0);
+			EXPECT_EQ(w.files["RUN.BAT"], "Vividw CIRB0001\r\nDTA");
+			bool own = std::string(output) == "RUN.BAT";
+			EXPECT_EQ(w.created,
+			          own ? std::vector<std::string>{} : std::vector<std::string>{"RUN.BAT"})
+			    << "the batch made afresh while standard output is open on it";
+			if (!own) {
+				EXPECT_EQ(w.files[output],
+				          std::string(append ? "before\r\n" : "") + "Last frame:\r\n\r\n");
+			}
+			EXPECT_EQ(w.handles.size(), 2U) << "a handle left open";
+		}
 }
 
 TEST(Write, RefusedCreateGivesNoStream)
