@@ -31,7 +31,10 @@ dossession(const Scratch &s, const std::string &lines)
 	std::ofstream(s.work() / "T.BAT", std::ios::binary) << fwtest::crlf(lines);
 	std::vector<std::string> cmd = fwtest::tier.wrap;
 	cmd.insert(cmd.end(), {"--shell", "CALL T.BAT"});
-	ASSERT_TRUE(fwtest::bounded(s.exec(cmd, "")));
+	fwtest::Outcome o = s.exec(cmd, "");
+	ASSERT_TRUE(fwtest::bounded(o));
+	// The runner's own failure, a disk left spoilt among them.
+	EXPECT_NE(o.status, 125) << "the DOS runner failed; its report is above";
 }
 
 std::string
@@ -69,6 +72,25 @@ TEST(DosSession, NulAsInputIsTheEnd)
 	dossession(s, "LAUNCH -s STATUS.TXT FRAMEWRI.COM <NUL >OUT.TXT\n");
 	EXPECT_TRUE(fwtest::same("console", fwtest::console(kNoOpen), dosfile(s, "OUT.TXT")));
 	EXPECT_EQ(dosfile(s, "STATUS.TXT"), "1");
+}
+
+// The batch as its own standard output, redirected with > or >> by the
+// shell, whose handle outlives the program: the batch, larger than a
+// cluster, comes out whole, as the Linux build writes it, the dialogue
+// gone, and the disk is whole.
+TEST(DosSession, TheBatchAsItsOwnStandardOutput)
+{
+	NEEDS("dos-session");
+	Scratch s;
+	for (const char *n : {"A", "B"})
+		std::ofstream(s.work() / (std::string(n) + ".TXT"), std::ios::binary)
+		    << fwtest::console(typical(std::string(n) + ".BAT", "1\n3000\n"));
+	std::ofstream(s.work() / "B.BAT", std::ios::binary) << "what B.BAT held\r\n";
+	dossession(s, "FRAMEWRI.COM <A.TXT >A.BAT\n"
+	              "FRAMEWRI.COM <B.TXT >>B.BAT\n");
+	const std::string want = fwtest::batch(fwtest::kTrace, "CIRB", 1, 3000, fwtest::kFinal);
+	EXPECT_TRUE(fwtest::same("A.BAT, from >", want, dosfile(s, "A.BAT")));
+	EXPECT_TRUE(fwtest::same("B.BAT, from >>", want, dosfile(s, "B.BAT")));
 }
 
 // The paragraphs the program needs from DOS, as its link map gives them.
