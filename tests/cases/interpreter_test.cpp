@@ -1,7 +1,7 @@
 // The batch file is only as good as what a DOS command interpreter does with
 // it.  These tests write one whose tracer is a stand-in that logs its
-// arguments, run it with Windows' cmd under wine and with DOSBox's shell,
-// and read the log.  Every tier writes the same bytes, as the table shows,
+// arguments, run it with Windows' cmd under wine, with DOSBox's shell and
+// with FreeDOS's, FreeCOM, and read the log.  Every tier writes the same bytes, as the table shows,
 // so the tier that offers the shells is the Linux one.
 #include <gtest/gtest.h>
 
@@ -26,7 +26,8 @@ struct Render {
 	const char *name;
 	std::string trace, final, prefix;
 	std::string frames; // the two frame answers
-	std::string log;    // what the stand-in logs, one line per run of it; {PATH} is cmd's PATH
+	std::string log;    // what the stand-in logs, one line per run of it: {PATH} is the shell's
+	                    // PATH, {LONE} what it makes of a lone % at a line's end
 };
 
 std::ostream &
@@ -55,11 +56,12 @@ const Render kRenders[] = {
      "FINAL /ff /r8 /s50 /obobyohed.fli\n"},
     // The batch holds the percent signs as typed; the interpreter gives them
     // their meaning: %1 is the batch's (absent) first argument, %PATH% its
-    // value, %% one percent sign, and a lone % at the end is dropped.
+    // value, %% one percent sign, and a lone % at the end is dropped, or by
+    // FreeCOM kept.
     {"PercentSigns", "LOGARGS %1 %PATH% %%f", "LOGARGS FINAL 100%", "P", "1\n2\n",
      "{PATH} %f P0001\n"
      "{PATH} %f P0002\n"
-     "FINAL 100\n"},
+     "FINAL 100{LONE}\n"},
 };
 
 // A command interpreter, which the tier offers as a feature: how to run
@@ -70,7 +72,8 @@ struct Shell {
 	const char *needs;
 	std::vector<std::string> (*line)(); // the words before the line
 	std::filesystem::path (*standin)();
-	const char *as; // the stand-in's name in the directory
+	const char *as;   // the stand-in's name in the directory
+	const char *lone; // what it makes of a lone % at a line's end
 };
 
 std::ostream &
@@ -84,16 +87,21 @@ const Shell kShells[] = {
      [] {
 	     return std::vector<std::string>{fwtest::tier.wine, "cmd", "/c"};
      },
-     [] { return fwtest::standin(fwtest::tier.winstandins, ".exe", "logargs"); }, "LOGARGS.EXE"},
+     [] { return fwtest::standin(fwtest::tier.winstandins, ".exe", "logargs"); }, "LOGARGS.EXE", ""},
     {"DosboxShell", "dosbox-shell",
      [] {
 	     return std::vector<std::string>{fwtest::tier.dosbox, "--shell"};
      },
-     [] { return fwtest::standin(fwtest::tier.dosstandins, ".COM", "logargs"); }, "LOGARGS.COM"},
+     [] { return fwtest::standin(fwtest::tier.dosstandins, ".COM", "logargs"); }, "LOGARGS.COM", ""},
+    {"Freecom", "freecom-shell",
+     [] {
+	     return std::vector<std::string>{fwtest::tier.freedos, "--shell"};
+     },
+     [] { return fwtest::standin(fwtest::tier.dosstandins, ".COM", "logargs"); }, "LOGARGS.COM", "%"},
 };
 
 // Runs one line in the shell, with the deadline of a run under wine or in
-// DOSBox, which allows for their slow start.
+// an emulated DOS, which allows for their slow start.
 fwtest::Outcome
 shell(const Scratch &s, const Shell &sh, const std::string &line)
 {
@@ -126,9 +134,13 @@ TEST_P(Interpreter, RunsEachFrameInOrderThenTheFinalCommand)
 	                                               << fwtest::visible(ran.out);
 
 	std::string want = r.log;
+	for (std::size_t at; (at = want.find("{LONE}")) != std::string::npos;)
+		want.replace(at, 6, sh.lone);
 	if (want.find("{PATH}") != std::string::npos) {
 		fwtest::Outcome path = shell(s, sh, "ECHO %PATH%");
+		// FreeCOM's ECHO keeps the spaces before a redirection.
 		std::string value = path.out.substr(0, path.out.find_first_of("\r\n"));
+		value.erase(value.find_last_not_of(' ') + 1);
 		ASSERT_FALSE(value.empty() || value == "%PATH%")
 		    << "the shell shows no PATH: " << fwtest::visible(path.out);
 		for (std::size_t at; (at = want.find("{PATH}")) != std::string::npos;)

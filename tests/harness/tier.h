@@ -32,10 +32,10 @@ struct Tier {
 	// then hand what it left of the input to the next reader, whose
 	// output is the run's.
 	std::vector<std::string> rest;
-	// The command interpreters that run a batch: wine, for its cmd, and
-	// dosbox-run, for DOSBox's shell, each with the stand-ins built for
-	// its platform.
-	std::string wine, dosbox;
+	// The command interpreters that run a batch: wine, for its cmd,
+	// dosbox-run, for DOSBox's shell, and freedos-run, for FreeCOM, each
+	// with the stand-ins built for its platform.
+	std::string wine, dosbox, freedos;
 	std::filesystem::path winstandins, dosstandins;
 	std::vector<std::string> argv; // the driver's own options, to start it again
 
