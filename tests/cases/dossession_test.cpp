@@ -108,8 +108,8 @@ need()
 // Given one paragraph less than it needs, the program says so on standard
 // error and ends with DOS's status for it, 8, having written nothing;
 // given just what it needs, or all the memory there is, it runs.  It
-// writes nothing above its block, and DOS's memory, as MEM shows it, is
-// the same after every run.
+// writes nothing above its block, and DOS's chain of memory blocks, as
+// LAUNCH -m lists it where a DOS has no MEM, is the same after every run.
 TEST(DosSession, MemoryToTheParagraph)
 {
 	NEEDS("dos-session");
@@ -121,17 +121,20 @@ TEST(DosSession, MemoryToTheParagraph)
 		int paras; // the block's size, or 0 for all the memory there is
 		const char *status;
 	} const rows[] = {{"BELOW", paras - 1, "8"}, {"NEED", paras, "0"}, {"ALL", 0, "0"}};
-	std::string lines = "MEM >M.TXT\n";
+	std::string lines = "LAUNCH -m M.TXT\n";
 	for (auto &r : rows) {
 		std::string n = r.name;
 		std::ofstream(s.work() / (n + ".IN"), std::ios::binary)
 		    << fwtest::console(typical(n + ".BAT", "1\n3\n"));
 		std::string block = r.paras != 0 ? "-p " + std::to_string(r.paras) + " " : "";
 		lines += "LAUNCH " + block + "-e " + n + ".ERR -s " + n + ".ST FRAMEWRI.COM <" + n + ".IN >" +
-		         n + ".OUT\nMEM >" + n + ".MEM\n";
+		         n + ".OUT\nLAUNCH -m " + n + ".MEM\n";
 	}
 	dossession(s, lines);
 	std::string mem = dosfile(s, "M.TXT");
+	const std::string last = " 1\r\n";
+	ASSERT_TRUE(mem.size() > last.size() && mem.compare(mem.size() - last.size(), last.size(), last) == 0)
+	    << "the memory chain, not walked to its end: " << fwtest::visible(mem);
 	for (auto &r : rows) {
 		SCOPED_TRACE(std::string(r.name) + ", " + std::to_string(r.paras) + " paragraphs");
 		std::string n = r.name;
@@ -148,7 +151,7 @@ TEST(DosSession, MemoryToTheParagraph)
 			EXPECT_TRUE(fwtest::same("console", fwtest::console(kDialogue), out));
 			EXPECT_TRUE(fwtest::same(n + ".BAT", kTypicalBatch, dosfile(s, n + ".BAT")));
 		}
-		EXPECT_TRUE(fwtest::same("MEM after the run", mem, dosfile(s, n + ".MEM")));
+		EXPECT_TRUE(fwtest::same("the memory chain after the run", mem, dosfile(s, n + ".MEM")));
 	}
 }
 

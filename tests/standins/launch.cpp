@@ -3,6 +3,7 @@
 // a shell whose next command reads the same input.
 //
 //   LAUNCH [-p PARAS] [-e FILE] [-q] [-s FILE] PROGRAM [ARGS...]
+//   LAUNCH -m FILE
 //
 // runs PROGRAM with this program's standard input and output, its
 // standard error sent where standard output goes, or with -e to a file of
@@ -14,7 +15,9 @@
 // FILE writes PROGRAM's status to FILE in decimal, so that a DOS batch
 // can show it without a ladder of IF ERRORLEVEL.  Ends with PROGRAM's
 // status, 250 when DOS could not run it, or 251 when it wrote into the
-// guard.
+// guard.  -m FILE writes DOS's chain of memory blocks to FILE, a block a
+// line (its segment, owner and size in paragraphs, and whether it is the
+// last), as MEM /D lists them, for a DOS without MEM, and runs nothing.
 #include <cstdio>
 
 #include "../../platform/dos/sys.h"
@@ -179,6 +182,32 @@ giveback()
 	return intact;
 }
 
+// The chain of memory blocks, from the first, which 52h's list of lists
+// names in the word before it: each block's header is a paragraph, M, or
+// Z for the last, then its owner and its size.
+bool
+chain(const char *file)
+{
+	unsigned short ax = 0x5200, bx, es;
+	asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %%dx\n\tpopw %%es"
+	             : "+a"(ax), "=b"(bx), "=d"(es)
+	             :
+	             : "cc", "memory");
+	std::FILE *f = std::fopen(file, "w");
+	if (f == nullptr)
+		return false;
+	auto mcb = peek(es, static_cast<unsigned short>(bx - 2));
+	for (int n = 0; n < 100; n++) {
+		unsigned type = peek(mcb, 0) & 0xff;
+		unsigned short owner = peek(mcb, 1), size = peek(mcb, 3);
+		std::fprintf(f, "%d %d %d %d\n", mcb, owner, size, type == 'Z' ? 1 : 0);
+		if (type != 'M')
+			break;
+		mcb = static_cast<unsigned short>(mcb + size + 1);
+	}
+	return std::fclose(f) == 0;
+}
+
 } // namespace
 
 int
@@ -188,6 +217,8 @@ main(int argc, char **argv)
 	unsigned paras = 0;
 	bool quiet = false;
 	const char *statusfile = nullptr, *errfile = nullptr;
+	if (argc == 3 && argv[1][0] == '-' && argv[1][1] == 'm')
+		return chain(argv[2]) ? 0 : 250;
 	for (; i < argc && argv[i][0] == '-'; i++) {
 		if (argv[i][1] == 'p' && i + 1 < argc)
 			paras = number(argv[++i]);
