@@ -86,13 +86,6 @@ statusof(int st)
 	return WIFEXITED(st) ? WEXITSTATUS(st) : -WTERMSIG(st);
 }
 
-int
-msleft(Clock::time_point end)
-{
-	auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
-	return ms.count() > 0 ? static_cast<int>(ms.count()) : 0;
-}
-
 // Takes what the pipe holds now into out, up to the cap; false at its
 // end or past the cap, *over set for the latter.
 bool
@@ -218,13 +211,20 @@ spawn(std::vector<std::string> words, const fs::path &dir, int in, int out, long
 }
 
 int
-stop(int pid)
+msleft(Clock::time_point end)
+{
+	auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+	return ms.count() > 0 ? static_cast<int>(ms.count()) : 0;
+}
+
+int
+stop(int pid, rusage *ru)
 {
 	kill(-pid, SIGKILL);
 	int st;
-	while (waitpid(pid, &st, 0) < 0)
+	while (wait4(pid, &st, 0, ru) < 0)
 		if (errno != EINTR)
-			fail("waitpid");
+			fail("wait4");
 	return statusof(st);
 }
 
@@ -248,15 +248,7 @@ collect(int pid, int from, Clock::time_point end, int deadline_s, const fs::path
 		if (poll(&p, reading ? 1 : 0, ms) > 0)
 			reading = take(from, o.out, over);
 	}
-	if (exited) {
-		o.status = statusof(st);
-	} else {
-		kill(-pid, SIGKILL);
-		while (wait4(pid, &st, 0, &ru) < 0)
-			if (errno != EINTR)
-				fail("wait4");
-		o.status = statusof(st);
-	}
+	o.status = exited ? statusof(st) : stop(pid, &ru);
 	o.maxrss_kb = ru.ru_maxrss;
 	o.fault = fault(o, dir, exited, over, deadline_s);
 }

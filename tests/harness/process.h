@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 namespace fwtest
 {
 
@@ -79,7 +81,11 @@ int spawn(std::vector<std::string> words, const std::filesystem::path &dir, int 
 void collect(int pid, int from, Clock::time_point end, int deadline_s, const std::filesystem::path &dir,
              Outcome &o);
 
-// Ends the group pid leads and reaps pid; its status.
-int stop(int pid);
+// Ends the group pid leads and reaps pid; its status, and its resource
+// use in *ru where given.
+int stop(int pid, rusage *ru = nullptr);
+
+// Milliseconds from now to end, or 0 once it has passed.
+int msleft(Clock::time_point end);
 
 } // namespace fwtest

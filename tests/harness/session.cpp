@@ -18,13 +18,6 @@ namespace fwtest
 namespace
 {
 
-int
-msuntil(Clock::time_point end)
-{
-	auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
-	return ms.count() > 0 ? static_cast<int>(ms.count()) : 0;
-}
-
 // A session's timeout in milliseconds: the one given, or the tier's
 // deadline where none is.
 int
@@ -81,7 +74,7 @@ Session::await(const std::string &text, int timeout_ms)
 {
 	auto end = Clock::now() + std::chrono::milliseconds(timeout_or_deadline(timeout_ms));
 	while (out_.size() < text.size() || out_.compare(out_.size() - text.size(), text.size(), text) != 0)
-		if (!readsome(msuntil(end)))
+		if (!readsome(msleft(end)))
 			return false;
 	return true;
 }
