@@ -12,16 +12,30 @@ namespace
 
 // Hands n bytes to DOS; false, with the stream marked, where it took
 // fewer.  DOS reports a full disk as a short write, which is as final as
-// an error.
+// an error; but MS-DOS takes nothing of a write that does not fit whole,
+// so after a write that took nothing the rest goes in pieces of half the
+// size, down to a byte: every byte that fits is kept.
 bool
 hand(File *f, const unsigned char *p, unsigned n)
 {
-	int k = sys::write(f->handle, p, n);
-	if (k < 0 || static_cast<unsigned>(k) != n) {
-		f->flags |= kError;
-		return false;
+	unsigned piece = n;
+	while (n != 0) {
+		if (piece > n)
+			piece = n;
+		int k = sys::write(f->handle, p, piece);
+		if (k > 0) {
+			f->end += static_cast<unsigned>(k);
+			p += k;
+			n -= static_cast<unsigned>(k);
+		}
+		if (k != static_cast<int>(piece)) {
+			if (k != 0 || piece == 1) {
+				f->flags |= kError;
+				return false;
+			}
+			piece /= 2;
+		}
 	}
-	f->end += n;
 	return true;
 }
 

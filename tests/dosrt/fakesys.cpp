@@ -151,6 +151,12 @@ write(int h, const void *buf, unsigned n)
 			n /= 2;
 		if (index == w.lostwrite)
 			return static_cast<int>(n);
+		long room = w.disk < 0 ? static_cast<long>(n) : std::max(0L, w.disk - f.pos);
+		if (n != 0 && room < static_cast<long>(n)) {
+			n = w.whole ? 0 : static_cast<unsigned>(room);
+			if (n == 0)
+				return 0;
+		}
 	}
 	if (n == 0) {
 		// As DOS does: a write of nothing cuts the file where it stands.

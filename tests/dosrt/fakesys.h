@@ -40,6 +40,8 @@ struct World {
 	int failwrite = -1;               // the write to a file that fails
 	int lostwrite = -1;               // the write to a file that is lost, though DOS says it took it,
 	                                  // as DOSBox loses a buffered one on a full disk
+	long disk = -1;                   // bytes a file may reach before the disk is full, or -1
+	bool whole = false;               // a write that does not fit whole takes nothing, as MS-DOS's
 	bool failclose = false;           // closing a file fails
 	bool refuse = false;              // create fails
 	std::vector<std::string> created; // the names create was asked for, in order

@@ -151,6 +151,37 @@ TEST(Write, EveryFaultMakesTheCloseFail)
 	EXPECT_EQ(dosrt::close(f), DOSRT_EOF) << "a failing close";
 }
 
+// A full disk keeps every byte that fits, whether DOS takes what fits of
+// a write or, as MS-DOS, nothing of one that does not fit whole; the
+// close says the batch is cut, and nothing goes to DOS after a byte that
+// did not fit.
+TEST(Write, AFullDiskKeepsWhatFits)
+{
+	std::string want = batch(), lf;
+	for (char c : want)
+		if (c != '\r')
+			lf += c;
+	for (const char *mode : {"wb", "w"})
+		for (bool whole : {false, true})
+			for (long disk : {0L, 1L, 127L, 128L, 129L, 4095L, 4096L, 4097L, 10000L}) {
+				SCOPED_TRACE(std::string(whole ? "whole writes" : "partial writes") +
+				             ", disk " + std::to_string(disk) + ", mode " + mode);
+				auto &w = reset();
+				w.disk = disk;
+				w.whole = whole;
+				dosrt::File *f = dosrt::open("RUN.BAT", mode);
+				dosrt::fprintf(f, "%s", (mode[1] == 'b' ? want : lf).c_str());
+				EXPECT_EQ(dosrt::close(f), DOSRT_EOF);
+				std::string kept = w.files["RUN.BAT"];
+				EXPECT_TRUE(fwtest::same(
+				    "RUN.BAT", want.substr(0, static_cast<std::size_t>(disk)), kept));
+				// A block at a time to the full one, then its halves down to a
+				// byte, each taken or not.
+				EXPECT_LE(w.writes.size(), static_cast<std::size_t>(disk) / 128 + 26)
+				    << "writes";
+			}
+}
+
 // After the first short or failed write, nothing more of the file goes to
 // DOS, from a binary or a text stream, and a flush says so, as the close
 // does.
