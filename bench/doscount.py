@@ -240,7 +240,7 @@ def batch(first, last):
 
 def run(com, first, last):
     c = Count(com, answers(first, last))
-    got = bytes(c.machine.files.get(b"BIG.BAT", b""))
+    got = c.machine.file(b"BIG.BAT") or b""
     if c.machine.status != 0 or got != batch(first, last):
         raise SystemExit("doscount: frames %d to %d: status %s, and the batch is %s" %
                          (first, last, c.machine.status, "right" if got == batch(first, last) else "wrong"))

@@ -48,59 +48,93 @@ dup(int handle)
 	return call(0x4500, static_cast<unsigned>(handle), 0, 0);
 }
 
-// For each handle, 1220h gives its byte in the program's handle table,
-// the number of its entry, and 1216h the entry, in ES:DI.  Two entries
-// at one address are no answer: a DOS without the calls.  Then the drive
-// (the low six bits of the device word at 05h) and the 16 bytes from 1Bh,
-// the directory entry's sector and index and the file's name, compared.
+// Each handle's entry in DOS's file table, where DOS plainly gives one:
+// 1220h names the entry (the handle's byte in the program's handle table,
+// FFh for a handle not in use) and 1216h finds it, each with ES:DI loaded
+// as 0:0, which no answer is (a DOS without the call leaves them so), and
+// an entry in use has a handle on it.  Then the device word at 05h: both
+// files, not devices (bit 7), on one drive (bits 0-5); and the directory
+// entry the file was opened by, its sector, its index in the sector and
+// the file's name, which end at 2Bh.  DOS 4 and later keep them from 1Bh,
+// 16 bytes; DOS 3.1 to 3.3 keep the last cluster read there and the entry
+// from 1Dh, 14 bytes, the sector a word.  DOS 3.0 lays its table out
+// otherwise, and DOS 2 has none to give.
 bool
 samefile(int a, int b)
 {
 	auto bx = static_cast<unsigned short>(a);
 	auto dx = static_cast<unsigned short>(b);
-	unsigned short ax, cx, si, di;
+	unsigned short ax;
 	asm volatile("pushw %%es\n\t"
+	             "pushw %%bx\n\t"
+	             "movb $0x30, %%ah\n\t"
+	             "int $0x21\n\t"
+	             "popw %%bx\n\t"
+	             "movw $16, %%cx\n\t"
+	             "cmpb $3, %%al\n\t"
+	             "jb 7f\n\t"
+	             "ja 1f\n\t"
+	             "cmpb $10, %%ah\n\t"
+	             "jb 7f\n\t"
+	             "movb $14, %%cl\n"
+	             "1:\tpushw %%cx\n\t"
 	             "call 8f\n\t"
-	             "jc 7f\n\t"
+	             "jc 6f\n\t"
 	             "pushw %%es\n\t"
 	             "pushw %%di\n\t"
 	             "movw %%dx, %%bx\n\t"
 	             "call 8f\n\t"
 	             "popw %%si\n\t"
 	             "popw %%dx\n\t"
+	             "popw %%cx\n\t"
 	             "jc 7f\n\t"
-	             "movw %%es, %%cx\n\t"
-	             "cmpw %%dx, %%cx\n\t"
-	             "jne 1f\n\t"
-	             "cmpw %%si, %%di\n\t"
-	             "je 7f\n"
-	             "1:\tpushw %%ds\n\t"
+	             "pushw %%ds\n\t"
 	             "movw %%dx, %%ds\n\t"
 	             "movb 5(%%si), %%al\n\t"
 	             "xorb %%es:5(%%di), %%al\n\t"
-	             "testb $0x3f, %%al\n\t"
+	             "testb $0xbf, %%al\n\t"
 	             "jnz 2f\n\t"
-	             "addw $0x1b, %%si\n\t"
-	             "addw $0x1b, %%di\n\t"
-	             "movw $16, %%cx\n\t"
+	             "movw $0x2b, %%ax\n\t"
+	             "subw %%cx, %%ax\n\t"
+	             "addw %%ax, %%si\n\t"
+	             "addw %%ax, %%di\n\t"
 	             "repe cmpsb\n"
 	             "2:\tpopw %%ds\n\t"
 	             "movw $1, %%ax\n\t"
-	             "je 9f\n"
+	             "je 9f\n\t"
+	             "jmp 7f\n"
+	             "6:\tpopw %%cx\n"
 	             "7:\txorw %%ax, %%ax\n\t"
 	             "jmp 9f\n"
+	             // The entry of handle BX in ES:DI, or the carry set.
 	             "8:\tmovw $0x1220, %%ax\n\t"
-	             "int $0x2f\n\t"
+	             "call 5f\n\t"
 	             "jc 3f\n\t"
 	             "movb %%es:(%%di), %%bl\n\t"
 	             "movb $0, %%bh\n\t"
+	             "cmpb $0xff, %%bl\n\t"
+	             "je 4f\n\t"
 	             "movw $0x1216, %%ax\n\t"
-	             "int $0x2f\n"
+	             "call 5f\n\t"
+	             "jc 3f\n\t"
+	             "cmpw $0, %%es:(%%di)\n\t"
+	             "jne 3f\n"
+	             "4:\tstc\n"
 	             "3:\tret\n"
+	             // Int 2Fh function AX, its answer in ES:DI; the carry set
+	             // where it gives none.
+	             "5:\txorw %%di, %%di\n\t"
+	             "movw %%di, %%es\n\t"
+	             "int $0x2f\n\t"
+	             "jc 3b\n\t"
+	             "movw %%es, %%si\n\t"
+	             "testw %%si, %%si\n\t"
+	             "jz 4b\n\t"
+	             "ret\n"
 	             "9:\tpopw %%es"
-	             : "=a"(ax), "+b"(bx), "+d"(dx), "=c"(cx), "=S"(si), "=D"(di)
+	             : "=a"(ax), "+b"(bx), "+d"(dx)
 	             :
-	             : "cc", "memory");
+	             : "cx", "si", "di", "cc", "memory");
 	return ax != 0;
 }
 

@@ -27,8 +27,9 @@ int commit(int handle);                             // 68h: write DOS's buffers 
 
 // Whether handles a and b are open on one file: two entries of DOS's
 // file table that name one directory entry on one drive (int 2Fh 1220h
-// and 1216h, which DOS 3 and later, FreeDOS among them, answer, and the
-// entries' layout of DOS 4 and later).  False where DOS answers neither.
+// and 1216h, which DOS 3.1 and later, FreeDOS among them, answer, each
+// entry read where the running DOS keeps it).  False wherever DOS gives
+// no plain answer.
 bool samefile(int a, int b);
 
 // Bits of the device information word.

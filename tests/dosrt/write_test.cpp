@@ -249,6 +249,11 @@ TEST(Write, TheBatchAsStandardOutputsOwnFile)
 				          std::string(append ? "before\r\n" : "") + "Last frame:\r\n\r\n");
 			}
 			EXPECT_EQ(w.handles.size(), 2U) << "a handle left open";
+			// An open that is not for writing is no batch: it never takes
+			// standard output's file, which stays as it is.
+			std::string before = w.files[output];
+			EXPECT_EQ(dosrt::open(output, "r"), nullptr);
+			EXPECT_EQ(w.files[output], before);
 		}
 }
 

@@ -4,9 +4,11 @@ DOSBox has no CPU older than a 386 and gives a program the memory it
 likes; here the CPU is an 8086, a 286 or a 386 and the memory block is
 what a test says, to the paragraph.  Unicorn runs the instructions in
 real mode; this file adds the older CPUs' FLAGS, refuses each instruction
-a CPU lacks where it stands, and answers int 21h as DOS would.  Memory
-above the program's block is a guard of a known pattern, and the stack
-may not reach down into the program's image and BSS.
+a CPU lacks where it stands, and answers int 21h as DOS would, with a file
+table that int 2Fh's 1220h and 1216h show, laid out as DOS 3.1-3.3 or as
+DOS 4 and later lay it out.  Memory above the program's block is a guard
+of a known pattern, and the stack may not reach down into the program's
+image and BSS.
 """
 
 import re
@@ -14,7 +16,7 @@ import re
 from unicorn import Uc, UcError, UC_ARCH_X86, UC_MODE_16, UC_HOOK_CODE, UC_HOOK_INTR
 from unicorn.x86_const import (UC_X86_REG_AX, UC_X86_REG_BX, UC_X86_REG_CX, UC_X86_REG_DX, UC_X86_REG_ESP,
                                UC_X86_REG_CS, UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_SS,
-                               UC_X86_REG_SP, UC_X86_REG_IP, UC_X86_REG_EFLAGS)
+                               UC_X86_REG_SP, UC_X86_REG_IP, UC_X86_REG_DI, UC_X86_REG_EFLAGS)
 
 SEGMENT = 0x1000          # where DOS puts the program's PSP
 TOP = 0xA000              # the end of conventional memory, as a segment
@@ -24,6 +26,9 @@ CARRY = 1
 DIRECTION = 0x400
 CONSOLE = 0x80 | 0x03     # a device: the console, standard input and output
 NUL = 0x80 | 0x04         # a device: NUL
+HANDLES = 20              # the program's handle table, at 18h in its PSP
+TABLE = 0x0800            # the segment of DOS's file table
+UNUSED = 0xFF             # a handle table byte that names no entry
 PREFIXES = {0x26, 0x2E, 0x36, 0x3E, 0xF0, 0xF2, 0xF3}
 ONLY_386 = {0x0F, 0x64, 0x65, 0x66, 0x67}             # two-byte opcodes, FS, GS, operand and address size
 FROM_186 = {0x60, 0x61, 0x62, 0x68, 0x69, 0x6A, 0x6B, 0x6C, 0x6D, 0x6E, 0x6F, 0xC0, 0xC1, 0xC8, 0xC9}
@@ -39,33 +44,68 @@ def symbols(mapfile):
     return found
 
 
+class Entry:
+    """An entry of DOS's file table: an open file or device, with the
+    handles on it, where it stands, and the size it has seen."""
+
+    def __init__(self, name, info, pos=0, size=0, slot=0):
+        self.name, self.info, self.pos, self.size = name, info, pos, size
+        self.slot = slot            # the directory entry's number on its drive
+        self.users = 1
+
+
 class Machine:
     """One run of a .COM: cpu is 8086, 286 or 386, paras the block's size
     in paragraphs, stdin the bytes of standard input (or NUL for the NUL
-    device), disk how many bytes the disk takes before it is full; with
-    info_fails, every 4400h call fails, with NUL's word left in DX."""
+    device), disk how many bytes the disk takes before it is full (whole:
+    a write that does not fit whole takes nothing, as MS-DOS's); with
+    info_fails, every 4400h call fails, with NUL's word left in DX.
 
-    def __init__(self, com, cpu, paras, stdin=b"", bss_end=None, disk=None, info_fails=False):
+    Standard output is the console, or the file stdout names (b"RUN.BAT",
+    b"D:LOG.TXT"), opened by the shell as > makes it, empty, or as >>
+    does, at the end of what present gave it; present holds the files
+    that are there before the run.  version is what 30h says; multiplex
+    which of int 2Fh's 1220h and 1216h DOS answers ("both", "1216h" as
+    DOSBox, or "none")."""
+
+    def __init__(self, com, cpu, paras, stdin=b"", bss_end=None, disk=None, info_fails=False,
+                 whole=False, stdout=None, append=False, present=(), version=(5, 0), multiplex="both"):
         self.cpu, self.stdin, self.bss_end, self.disk = cpu, stdin, bss_end, disk
-        self.info_fails = info_fails
+        self.info_fails, self.whole = info_fails, whole
+        self.version, self.multiplex = version, multiplex
         self.calls = []             # (AX, BX) of every int 21h, in order
         self.lowest = 0x10000       # the lowest SP seen in the program's segment
         self.rank = {8086: 0, 286: 2, 386: 3}[cpu]
         self.out, self.err = bytearray(), bytearray()
-        self.files, self.handles = {}, {}
+        self.files, self.slots = {}, {}
+        for name, data in dict(present).items():
+            self._make(name, data)
         self.writes = []            # (handle, asked, taken) for every write to a file
         self.status = None
         self.fault = None
         self.pushed = False
         self.uc = uc = Uc(UC_ARCH_X86, UC_MODE_16)
         uc.mem_map(0, 0x100000)
+        # The interrupt vectors, none of them 0:0.
+        uc.mem_write(0, b"\x53\xff\x00\xf0" * 256)
         block_end = (SEGMENT + paras) * 16
         self.block = (SEGMENT * 16, block_end)
         psp = bytearray(0x100)
         psp[0:2] = b"\xcd\x20"
         psp[2:4] = (SEGMENT + paras).to_bytes(2, "little")
+        psp[0x18:0x18 + HANDLES] = bytes([0, 1, 2]) + bytes([UNUSED]) * (HANDLES - 3)
         with open(com, "rb") as f:
             uc.mem_write(SEGMENT * 16, bytes(psp) + f.read())
+        # The console's entries, and standard output's file.
+        self.table = [Entry(b"CON", CONSOLE) for _ in range(3)]
+        self.shell = None
+        if stdout is not None:
+            key = self._key(stdout)
+            if not append or key not in self.files:
+                self._make(stdout, b"")
+            size = len(self.files[key]) if append else 0
+            self.table[1] = self.shell = Entry(key, self.drive(key), size, size, self.slots[key])
+            self.shell.users = 2    # the shell's own handle outlives the run
         for reg in (UC_X86_REG_CS, UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_SS):
             uc.reg_write(reg, SEGMENT)
         # DOS puts SP at FFFEh with a zero word there, whatever the block.
@@ -82,6 +122,28 @@ class Machine:
         if self.rank < 3 or bss_end is not None:
             uc.hook_add(UC_HOOK_CODE, self._instruction)
 
+    @staticmethod
+    def _key(name):
+        """A name as the disk holds it: with its drive, C: by default."""
+        return name if name[1:2] == b":" else b"C:" + name
+
+    @staticmethod
+    def drive(key):
+        """A file's device word: its drive, A: as 0."""
+        return key[0] - ord("A")
+
+    def file(self, name):
+        """What the disk holds under name, or None."""
+        data = self.files.get(self._key(name))
+        return None if data is None else bytes(data)
+
+    def _make(self, name, data):
+        key = self._key(name)
+        if key not in self.files:
+            self.slots[key] = sum(k[:2] == key[:2] for k in self.slots)
+        self.files[key] = bytearray(data)
+        return key
+
     def run(self, limit=5_000_000):
         """Runs to the program's end, or to limit instructions (0: none)."""
         try:
@@ -91,6 +153,12 @@ class Machine:
                 self.fault = "the CPU stopped: %s at %04x" % (e, self.uc.reg_read(UC_X86_REG_IP))
         if self.fault is None and self.status is None:
             self.fault = "did not end within %d instructions" % limit if limit else "did not end"
+        # The shell's handle on standard output's file closes after the
+        # program: as a DOS without SHARE does, it writes the size it has
+        # seen over the file's.
+        if self.shell is not None and self.status is not None:
+            data = self.files[self.shell.name]
+            self.files[self.shell.name] = (data + bytes(self.shell.size))[:self.shell.size]
         guard = bytes(self.uc.mem_read(self.block[1], GUARD * 16))
         if self.fault is None and guard != PATTERN * (GUARD * 8):
             self.fault = "memory above the block was written"
@@ -142,6 +210,8 @@ class Machine:
         self._carry(False)
 
     def _interrupt(self, uc, number, _):
+        if number == 0x2F:
+            return self._multiplex()
         if number != 0x21:
             return self._stop("int %02xh" % number)
         # What DOS pushes on the caller's stack, its flags and return and
@@ -157,32 +227,51 @@ class Machine:
         if ah == 0x4C:
             self.status = ax & 0xFF
             return uc.emu_stop()
-        if ah == 0x40:
-            return self._write(bx, bytes(uc.mem_read(ds * 16 + dx, cx)))
-        if ah == 0x3F:
-            return self._read(bx, cx, ds * 16 + dx)
-        if ah == 0x3C:
-            if cx != 0:
+        if ah == 0x30:
+            major, minor = self.version
+            uc.reg_write(UC_X86_REG_BX, 0xFF00)
+            uc.reg_write(UC_X86_REG_CX, 0)
+            return self._ok(minor << 8 | major)
+        if ah in (0x3C, 0x3D):
+            name = bytes(uc.mem_read(ds * 16 + dx, 128)).split(b"\0")[0]
+            if ah == 0x3C and cx != 0:
                 # DOSBox takes no attribute from CX; DOS would make the
                 # batch read-only, hidden or a system file.
                 return self._stop("a file created with attributes %02xh" % cx)
-            name = bytes(uc.mem_read(ds * 16 + dx, 128)).split(b"\0")[0]
-            if not name:
-                return self._fail(3)
-            handle = 5 + len(self.handles)
-            self.files[name] = bytearray()
-            self.handles[handle] = [name, 0]
-            return self._ok(handle)
+            if ah == 0x3D and (ax & 0xFF) != 0:
+                return self._stop("a file opened in mode %02xh" % (ax & 0xFF))
+            if not name or (ah == 0x3D and self._key(name) not in self.files):
+                return self._fail(2 if name else 3)
+            key = self._make(name, b"") if ah == 0x3C else self._key(name)
+            return self._handle(Entry(key, self.drive(key), slot=self.slots[key]))
+        if ah == 0x45:
+            entry = self._entry(bx)
+            if entry is None:
+                return self._fail(6)
+            entry.users += 1
+            return self._handle(entry)
         if ah == 0x3E:
-            return self._ok(0) if self.handles.pop(bx, None) or bx < 5 else self._fail(6)
-        if ah == 0x42:
-            return self._seek(bx, ax & 0xFF, (cx << 16) | dx)
-        if ax == 0x4400 and self.info_fails:
-            # An error code in AX; DX holds what it held, here NUL's word.
-            uc.reg_write(UC_X86_REG_DX, NUL)
-            return self._fail(6)
-        if ax == 0x4400:
-            info = (NUL if self.stdin is NUL else CONSOLE) if bx == 0 else CONSOLE if bx < 5 else 0
+            entry = self._entry(bx)
+            if entry is None:
+                return self._fail(6)
+            entry.users -= 1
+            self._jft(bx, UNUSED)
+            return self._ok(0)
+        if ah in (0x3F, 0x40, 0x42) or ax == 0x4400:
+            entry = self._entry(bx)
+            if entry is None:
+                return self._fail(6)
+            if ah == 0x40:
+                return self._write(bx, entry, bytes(uc.mem_read(ds * 16 + dx, cx)))
+            if ah == 0x3F:
+                return self._read(bx, cx, ds * 16 + dx)
+            if ah == 0x42:
+                return self._seek(entry, ax & 0xFF, (cx << 16) | dx)
+            if self.info_fails:
+                # An error code in AX; DX holds what it held, here NUL's word.
+                uc.reg_write(UC_X86_REG_DX, NUL)
+                return self._fail(6)
+            info = NUL if bx == 0 and self.stdin is NUL else entry.info
             uc.reg_write(UC_X86_REG_DX, info)
             # DOS gives the word in DX alone.
             return self._ok(0xBAD0)
@@ -190,17 +279,92 @@ class Machine:
             return self._ok(0)
         return self._stop("int 21h function %04xh" % ax)
 
-    def _write(self, handle, data):
-        if handle in (1, 2):
+    # The program's handle table, in its PSP, and DOS's file table.
+    def _jft(self, handle, index=None):
+        at = SEGMENT * 16 + 0x18 + handle
+        if index is not None:
+            self.uc.mem_write(at, bytes([index]))
+        return self.uc.mem_read(at, 1)[0]
+
+    def _entry(self, handle):
+        index = self._jft(handle) if 0 <= handle < HANDLES else UNUSED
+        return None if index == UNUSED else self.table[index]
+
+    def _handle(self, entry):
+        if entry not in self.table:
+            self.table.append(entry)
+        handle = next((h for h in range(HANDLES) if self._jft(h) == UNUSED), None)
+        if handle is None:
+            return self._fail(4)
+        self._jft(handle, self.table.index(entry))
+        return self._ok(handle)
+
+    def _layout(self, entry):
+        """An entry's bytes as DOS keeps them: its handles, its device
+        word, its size and position, and the directory entry it was
+        opened by (sector, index, name), from 1Bh in DOS 4 and later,
+        from 1Dh in DOS 3, where the last cluster read comes first."""
+        if entry.info & 0x80:
+            fcb, sector, index = entry.name.ljust(11), 0, 0
+        else:
+            base, _, ext = entry.name[2:].partition(b".")
+            fcb = base.ljust(8) + ext.ljust(3)
+            sector, index = 0x40 + entry.slot // 16, entry.slot % 16
+        last = 0 if entry.pos == 0 else 2 + (entry.pos - 1) // 512
+        e = bytearray(0x3B if self.version[0] >= 4 else 0x35)
+        e[0:2] = entry.users.to_bytes(2, "little")
+        e[5:7] = entry.info.to_bytes(2, "little")
+        e[0x11:0x15] = entry.size.to_bytes(4, "little")
+        e[0x15:0x19] = entry.pos.to_bytes(4, "little")
+        if self.version[0] >= 4:
+            e[0x1B:0x1F] = sector.to_bytes(4, "little")
+        else:
+            e[0x1B:0x1D] = last.to_bytes(2, "little")
+            e[0x1D:0x1F] = sector.to_bytes(2, "little")
+        e[0x1F] = index
+        e[0x20:0x2B] = fcb
+        return e
+
+    def _multiplex(self):
+        """Int 2Fh: 1220h gives the handle's byte in the handle table, 1216h
+        the file table's entry, each in ES:DI; a DOS without the call
+        leaves every register and the carry as they were."""
+        uc = self.uc
+        ax, bx = uc.reg_read(UC_X86_REG_AX), uc.reg_read(UC_X86_REG_BX)
+        if ax not in (0x1220, 0x1216) or self.multiplex == "none" or (ax == 0x1220 and self.multiplex == "1216h"):
+            return None
+        if ax == 0x1220:
+            if bx >= HANDLES:
+                return self._fail(6)
+            uc.reg_write(UC_X86_REG_ES, SEGMENT)
+            uc.reg_write(UC_X86_REG_DI, 0x18 + bx)
+            return self._carry(False)
+        if bx >= len(self.table):
+            return self._carry(True)
+        size = 0x3B if self.version[0] >= 4 else 0x35
+        at = 6 + bx * size
+        uc.mem_write(TABLE * 16 + at, bytes(self._layout(self.table[bx])))
+        uc.reg_write(UC_X86_REG_ES, TABLE)
+        uc.reg_write(UC_X86_REG_DI, at)
+        return self._carry(False)
+
+    def _write(self, handle, entry, data):
+        if entry.info & 0x80:
+            if handle not in (1, 2):
+                return self._fail(5)
             (self.out if handle == 1 else self.err).extend(data)
             return self._ok(len(data))
-        if handle not in self.handles:
-            return self._fail(6)
-        name, pos = self.handles[handle]
-        taken = len(data) if self.disk is None else max(0, min(len(data), self.disk - pos))
+        pos = entry.pos
+        room = len(data) if self.disk is None else max(0, self.disk - pos)
+        taken = len(data) if len(data) <= room else 0 if self.whole else room
         self.writes.append((handle, len(data), taken))
-        self.files[name][pos:pos + taken] = data[:taken]
-        self.handles[handle][1] = pos + taken
+        f = self.files[entry.name]
+        if not data:
+            # A write of nothing cuts the file where the handle stands.
+            del f[pos:]
+        f[pos:pos + taken] = data[:taken]
+        entry.pos = pos + taken
+        entry.size = len(f) if not data else max(entry.size, entry.pos)
         return self._ok(taken)
 
     def _read(self, handle, count, at):
@@ -213,14 +377,10 @@ class Machine:
         self.uc.mem_write(at, data)
         return self._ok(len(data))
 
-    def _seek(self, handle, whence, offset):
-        if handle < 5:
+    def _seek(self, entry, whence, offset):
+        if entry.info & 0x80:
             return self._ok(0)
-        if handle not in self.handles:
-            return self._fail(6)
-        name, pos = self.handles[handle]
-        base = (0, pos, len(self.files[name]))[whence]
-        pos = (base + offset) & 0xFFFFFFFF
-        self.handles[handle][1] = pos
-        self.uc.reg_write(UC_X86_REG_DX, pos >> 16)
-        return self._ok(pos & 0xFFFF)
+        base = (0, entry.pos, len(self.files[entry.name]))[whence]
+        entry.pos = (base + offset) & 0xFFFFFFFF
+        self.uc.reg_write(UC_X86_REG_DX, entry.pos >> 16)
+        return self._ok(entry.pos & 0xFFFF)

@@ -1,7 +1,8 @@
 """FRAMEWRI.COM's start-up, to its last instruction: on an 8086 and a
 286 it refuses, with 8086 instructions only; on a 386 it goes on into
 the dialogue; its memory check holds to the paragraph, with the stack and
-every write inside the block; and a full disk stops its writes at once.
+every write inside the block; and a full disk keeps what fits, and
+then the writes stop.
 
     FRAMEWRI_COM=build/dos/FRAMEWRI.COM python3 -m unittest startup_test
 
@@ -30,8 +31,8 @@ BATCH = b"Vividw -g 3 -r CIRB0001\r\nVividw -g 3 -r CIRB0002\r\nVividw -g 3 -r C
 RESERVE = 2048
 
 
-def run(cpu, paras, stdin=b"", disk=None, limit=5_000_000, info_fails=False):
-    return dosemu.Machine(COM, cpu, paras, stdin, LAYOUT["__bss_end"], disk, info_fails).run(limit)
+def run(cpu, paras, stdin=b"", disk=None, limit=5_000_000, info_fails=False, whole=False):
+    return dosemu.Machine(COM, cpu, paras, stdin, LAYOUT["__bss_end"], disk, info_fails, whole).run(limit)
 
 
 class Startup(unittest.TestCase):
@@ -78,7 +79,7 @@ class Startup(unittest.TestCase):
         # console's own file, whose later close must not write over it.
         m = run(386, ALL, ANSWERS)
         self.ended(m, 0, (WELCOME, b"Last frame:\r\n\r\n"), b"")
-        self.assertEqual(bytes(m.files[b"RUN.BAT"]), BATCH)
+        self.assertEqual(m.file(b"RUN.BAT"), BATCH)
         create = m.calls.index(next(c for c in m.calls if c[0] >> 8 == 0x3C))
         before = m.calls[:create]
         last_write = max(i for i, (ax, bx) in enumerate(before) if ax >> 8 == 0x40 and bx == 1)
@@ -87,7 +88,7 @@ class Startup(unittest.TestCase):
     def test_a_failed_device_word_is_no_device(self):
         m = run(386, ALL, ANSWERS, info_fails=True)
         self.ended(m, 0, (WELCOME, b"Last frame:\r\n\r\n"), b"")
-        self.assertEqual(bytes(m.files[b"RUN.BAT"]), BATCH)
+        self.assertEqual(m.file(b"RUN.BAT"), BATCH)
 
     def test_every_format_is_read_as_the_program_is_built(self):
         # The run-time formatter stays out of the link: had a call gone to
@@ -99,16 +100,27 @@ class Startup(unittest.TestCase):
     def test_nul_as_standard_input_is_the_end(self):
         self.ended(run(386, ALL, dosemu.NUL), 1, (WELCOME, NO_OPEN), b"")
 
-    def test_a_full_disk_stops_the_writes_at_once(self):
+    def test_a_full_disk_keeps_what_fits_and_then_stops(self):
         answers = b"RUN.BAT\r\nVividw -g 3 -r\r\nDTA\r\nCIRB\r\n1\r\n700\r\n"
         batch = b"\r\n".join(b"Vividw -g 3 -r CIRB%04d" % n for n in range(1, 701)) + b"\r\nDTA"
-        # Not a whole number of blocks, so that a block is cut short.
-        m = run(386, ALL, answers, disk=10000, limit=20_000_000)
-        self.ended(m, 255, (WELCOME, b"Last frame:\r\n\r\n"), b"")
-        self.assertEqual(bytes(m.files[b"RUN.BAT"]), batch[:10000])
-        short = [i for i, (_, asked, taken) in enumerate(m.writes) if taken < asked]
-        self.assertEqual(short, [len(m.writes) - 1], "writes after the disk was full: %s" % m.writes)
-
+        # A DOS that takes what fits of a write has filled the disk with
+        # it; after one that took nothing, as MS-DOS takes nothing of a
+        # write that does not fit whole, the rest goes in halves down to a
+        # byte.  The disk ends within a block, at one's end, and at once.
+        for disk in (10000, 8190, 1):
+            for whole in (False, True):
+                with self.subTest(disk=disk, whole=whole):
+                    m = run(386, ALL, answers, disk=disk, limit=20_000_000, whole=whole)
+                    self.ended(m, 255, (WELCOME, b"Last frame:\r\n\r\n"), b"")
+                    self.assertEqual(m.file(b"RUN.BAT"), batch[:disk])
+                    after = m.writes[next(i for i, (_, asked, taken) in enumerate(m.writes) if taken < asked):]
+                    refused = [a for _, a, taken in after if taken == 0]
+                    if after[0][2] == 0:
+                        self.assertEqual(refused, sorted(set(refused), reverse=True), "writes after a refusal: %s" % after)
+                        self.assertEqual(after[-1][1:], (1, 0), "the last write: %s" % after)
+                        self.assertTrue(all(taken in (0, a) for _, a, taken in after), after)
+                    else:
+                        self.assertEqual(len(after), 1, "writes after the disk was full: %s" % after)
 
 if __name__ == "__main__":
     unittest.main()

@@ -1,0 +1,92 @@
+"""The batch as its own standard output, on an emulated DOS whose file
+table is laid out as DOS 3.1-3.3 or DOS 4 and later lay it out.  The
+shell's handle on the file outlives the program and, closed, writes the
+size it has seen over the file's, as DOS does without SHARE: the batch
+is whole only where the program wrote it through that handle's own open
+file.  Where DOS gives no plain answer of which file a handle is open
+on, the batch is created as on any other name.
+
+    FRAMEWRI_COM=build/dos/FRAMEWRI.COM python3 -m unittest ownoutput_test
+"""
+
+import unittest
+
+import dosemu
+from startup_test import ANSWERS, BATCH, COM, LAYOUT
+
+ALL = dosemu.TOP - dosemu.SEGMENT
+ASKED = b"\r\nLast frame:\r\n\r\n"
+DOS3, DOS4, DOSBOX = (3, 30), (4, 0), (5, 0)
+# A batch longer than the dialogue, so that the shell's close cuts it.
+LONG = ANSWERS.replace(b"\r\n3\r\n", b"\r\n100\r\n")
+LONG_BATCH = b"\r\n".join(b"Vividw -g 3 -r CIRB%04d" % n for n in range(1, 101)) + b"\r\nDTA"
+
+
+def run(stdout, present=(), append=False, version=DOS4, multiplex="both", answers=ANSWERS):
+    m = dosemu.Machine(COM, 386, ALL, answers, LAYOUT["__bss_end"], stdout=stdout, append=append,
+                       present=present, version=version, multiplex=multiplex).run()
+    return m
+
+
+class OwnOutput(unittest.TestCase):
+    def ran(self, m, status=0):
+        self.assertIsNone(m.fault)
+        self.assertEqual(m.status, status)
+        self.assertEqual(bytes(m.err), b"")
+
+    def test_the_batch_is_whole_on_either_file_table(self):
+        # > makes the file empty; >> opens it at the end of what it held.
+        for version in (DOS3, DOS4, DOSBOX):
+            for append in (False, True):
+                with self.subTest(version=version, append=append):
+                    m = run(b"RUN.BAT", {b"RUN.BAT": b"old\r\n" * 300}, append, version, answers=LONG)
+                    self.ran(m)
+                    self.assertEqual(m.file(b"RUN.BAT"), LONG_BATCH)
+                    self.assertEqual(bytes(m.out), b"", "the console")
+                    self.assertNotIn(0x3C, [ax >> 8 for ax, _ in m.calls], "the batch created anew")
+
+    def test_another_file_in_the_same_directory_sector_is_another_file(self):
+        # RUN.BAT and LOG.TXT: one sector of the root, two entries in it.
+        for version in (DOS3, DOS4):
+            with self.subTest(version=version):
+                m = run(b"LOG.TXT", {b"RUN.BAT": b"old\r\n"}, version=version)
+                self.ran(m)
+                self.assertEqual(m.file(b"RUN.BAT"), BATCH)
+                self.assertTrue(m.file(b"LOG.TXT").endswith(ASKED), m.file(b"LOG.TXT")[-40:])
+
+    def test_the_same_entry_on_another_drive_is_another_file(self):
+        # Each drive's first file: the same sector, index and name.
+        for version in (DOS3, DOS4):
+            with self.subTest(version=version):
+                m = run(b"D:RUN.BAT", {b"RUN.BAT": b"old\r\n"}, version=version)
+                self.ran(m)
+                self.assertEqual(m.file(b"RUN.BAT"), BATCH)
+                self.assertTrue(m.file(b"D:RUN.BAT").endswith(ASKED), m.file(b"D:RUN.BAT")[-40:])
+
+    def test_no_plain_answer_is_no_match(self):
+        # DOSBox answers 1216h, not 1220h; DOS 2 has no file table to
+        # give and DOS 3.0 lays its own out otherwise.  The batch is
+        # created: into another file it is whole, and into standard
+        # output's own it is cut by the shell's close, as on any DOS
+        # without the calls.
+        dialogue = len(run(b"LOG.TXT").file(b"LOG.TXT"))
+        for version, multiplex in ((DOSBOX, "1216h"), (DOS4, "none"), ((2, 11), "both"), ((3, 0), "both")):
+            with self.subTest(version=version, multiplex=multiplex):
+                m = run(b"LOG.TXT", {b"RUN.BAT": b"old\r\n"}, version=version, multiplex=multiplex)
+                self.ran(m)
+                self.assertEqual(m.file(b"RUN.BAT"), BATCH)
+                self.assertTrue(m.file(b"LOG.TXT").endswith(ASKED), m.file(b"LOG.TXT")[-40:])
+                m = run(b"RUN.BAT", version=version, multiplex=multiplex, answers=LONG)
+                self.ran(m)
+                self.assertEqual(m.file(b"RUN.BAT"), LONG_BATCH[:dialogue])
+
+    def test_a_device_as_standard_output_is_no_file(self):
+        m = run(None, {b"RUN.BAT": b"old\r\n"})
+        self.ran(m)
+        self.assertEqual(m.file(b"RUN.BAT"), BATCH)
+        self.assertTrue(m.out.endswith(ASKED))
+        self.assertNotIn(0x45, [ax >> 8 for ax, _ in m.calls], "a dup of the console")
+
+
+if __name__ == "__main__":
+    unittest.main()
