@@ -95,7 +95,10 @@ open(const char *name, const char *mode)
 {
 	File *f = &files[2];
 	unsigned long end = 0;
-	if (is(f, kOpen))
+	// A name that begins with a space is none DOS can hold: DOSBox and
+	// MS-DOS refuse it, and FreeDOS writes a directory entry that no
+	// command reaches again.  One of spaces alone is blank.
+	if (is(f, kOpen) || name[0] == ' ')
 		return nullptr;
 	// Where standard output is redirected to this very file, the shell's
 	// handle on it outlives the program, and on a DOS without SHARE its

@@ -162,6 +162,11 @@ const Case kCases[] = {
 
     // Exit statuses.
     {"EmptyName", typical("", "1\n3\n"), "", "", 1, kNoOpen},
+    // A leading space is part of a name, but none that DOS can hold.
+    {"LeadingSpaceKept", typical(" RUN.BAT", "1\n3\n"), " RUN.BAT", kTypicalBatch, 0, kDialogue,
+     "!dos-names"},
+    {"LeadingSpaceRefused", typical(" RUN.BAT", "1\n3\n"), "", "", 1, kNoOpen, "dos-names"},
+    {"BlankNameRefused", typical("   ", "1\n3\n"), "", "", 1, kNoOpen, "dos-names"},
     {"MissingDirectory", typical("NODIR/R.BAT", "1\n3\n"), "", "", 1, kNoOpen},
     {"DirectoryAsName", typical(".", "1\n3\n"), "", "", 1, kNoOpen},
     {"WriteProtectedDrive", typical("R:\\RUN.BAT", "1\n3\n"), "", "", 1, kNoOpen, "write-protected"},

@@ -263,6 +263,11 @@ TEST(Write, RefusedCreateGivesNoStream)
 	EXPECT_EQ(dosrt::open("R:\\RUN.BAT", "wb"), nullptr);
 	reset();
 	EXPECT_EQ(dosrt::open("RUN.BAT", "x"), nullptr) << "a mode the runtime does not have";
+	// A name DOS cannot hold: blank, or with a leading space.
+	auto &w = reset();
+	for (const char *name : {" RUN.BAT", " ", "   "})
+		EXPECT_EQ(dosrt::open(name, "wb"), nullptr) << '"' << name << '"';
+	EXPECT_TRUE(w.created.empty()) << "asked DOS for " << w.created.front();
 }
 
 } // namespace
