@@ -1,7 +1,32 @@
 # shellcheck shell=bash
-# What the DOS runners share (tools/dosbox-run, tools/freedos-run), sourced
-# by both: the name DOS gives a file, and the batch that runs a line and
-# brings its errorlevel back.
+# What the DOS runners share (tools/dosbox-run, tools/freedos-run and
+# tools/msdos-run), sourced by each.  A runner runs a DOS program the way a
+# shell runs a local one: the current directory is drive C: and the
+# current drive, standard input and output are the runner's, and the exit
+# status is the program's errorlevel.
+#
+#   RUNNER PROGRAM.COM [ARGS...]    run a program
+#   RUNNER --shell 'LINE'           run a line in the DOS's own shell
+#                                   (CALL RUN.BAT, ECHO %PATH%)
+#   RUNNER --name NAME              print the name DOS gives a file
+#                                   created as NAME: 8.3, upper case
+#
+# With DOS_RUN_REST=LAUNCH.COM, the program runs through that stand-in,
+# which discards its output and then copies what it left of the input to
+# the output, as the next reader in the same session would read it.  The
+# scratch folder goes beside the current directory when DOS_RUN_BESIDE=1,
+# else under TMPDIR.
+#
+# DOS has no file size limit, but a disk can fill: a file size limit
+# (ulimit -f) is the room left on C:, not a limit on the runner.  Status
+# 125, with the reason on standard error, is the runner's own failure.
+
+runner=$(basename "$0")
+
+fail() {
+	echo "$runner: $*" >&2
+	exit 125
+}
 
 # The name DOS gives a file created as $1: 8.3, upper case.
 dosname() {
@@ -27,4 +52,78 @@ errorlevel_batch() {
 		printf ':L%d\r\nECHO %d>%s\r\nGOTO END\r\n' $n $n "$2"
 	done
 	printf ':END\r\n'
+}
+
+# Reads the command line and standard input, for a run whose scratch
+# folder, $side, is drive $1 inside DOS.  Sets disk (the room on C: in
+# KiB, or empty) and side, and writes there the program, the stand-in,
+# IN.TXT and FWRUN.BAT, the batch that runs the line and brings back its
+# errorlevel as STATUS.TXT, its output as OUT.TXT unless standard output
+# is a file of the current directory, which inside DOS is the same file
+# on C:.  --name answers at once.
+dos_start() {
+	local drive=$1 line prog launch='' out me f
+	shift
+	if [ "${1:-}" = --name ]; then
+		dosname "$2"
+		exit 0
+	fi
+	[ $# -gt 0 ] || fail "usage: $runner PROGRAM.COM [ARGS...] | --shell LINE | --name NAME"
+
+	# The soft limit, below the hard one, is the room on C:, and the
+	# runner lifts it for itself.  A limit at the hard one, as a plain
+	# ulimit -f sets it, cannot be lifted: from 8 MiB, room for the disks
+	# the runner makes, it caps every file and is no disk; below, it would
+	# stop the runner itself, and is refused.
+	disk=$(ulimit -S -f)
+	if [ "$disk" = unlimited ]; then
+		disk=
+	elif [ "$disk" = "$(ulimit -H -f)" ]; then
+		[ "$disk" -ge 8192 ] ||
+			fail "a file size limit of $disk KiB, soft and hard alike, leaves no room for the runner's own files; the room left on C: is a soft one: ulimit -S -f $disk"
+		disk=
+	else
+		[ "$disk" -gt 0 ] || fail "a file size limit below 1 KiB cannot be a drive"
+		ulimit -S -f "$(ulimit -H -f)"
+	fi
+
+	if [ "${DOS_RUN_BESIDE:-}" = 1 ]; then
+		side=$(mktemp -d "$PWD/../dosrun.XXXXXX")
+	else
+		side=$(mktemp -d "${TMPDIR:-/tmp}/dosrun.XXXXXX")
+	fi
+	# shellcheck disable=SC2064 # side is fixed from here on
+	trap "rm -rf '$side'" EXIT
+
+	if [ -n "${DOS_RUN_REST:-}" ]; then
+		launch=$(dosname "$DOS_RUN_REST")
+		cp "$DOS_RUN_REST" "$side/$launch"
+	fi
+	if [ "$1" = --shell ]; then
+		line=$2
+	else
+		prog=$(dosname "$1")
+		cp "$1" "$side/$prog"
+		shift
+		line="$drive\\$prog $*"
+		[ -z "$launch" ] || line="$drive\\$launch -q $line"
+	fi
+	cat >"$side/IN.TXT"
+
+	out="$drive\\OUT.TXT"
+	if [ -f /dev/stdout ]; then
+		me=$(stat -L -c %d:%i "/proc/$$/fd/1")
+		for f in "$PWD"/*; do
+			[ -f "$f" ] && [ "$(stat -c %d:%i "$f")" = "$me" ] && out="C:\\$(dosname "$f")"
+		done
+	fi
+	errorlevel_batch "$line <$drive\\IN.TXT >$out" "$drive\\STATUS.TXT" >"$side/FWRUN.BAT"
+}
+
+# Ends the run as the program ended: what it wrote to standard output, and
+# its errorlevel as the status.
+dos_finish() {
+	[ -f "$side/STATUS.TXT" ] || fail "no errorlevel came back"
+	if [ -f "$side/OUT.TXT" ]; then cat "$side/OUT.TXT"; fi
+	exit "$(tr -dc 0-9 <"$side/STATUS.TXT")"
 }

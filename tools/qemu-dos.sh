@@ -1,0 +1,164 @@
+# shellcheck shell=bash disable=SC2154 # side, disk and runner: dos-run.sh's
+# A real DOS booted headless under QEMU, for tools/freedos-run and
+# tools/msdos-run, sourced by both, with tools/dos-run.sh.  The machine
+# boots from a copy of its floppy, A:, which also holds the run's own
+# files; C: is a FAT16 hard disk made for the run with the current
+# directory's files on it, and what the run changed there comes back.
+# After the run the disk must be whole, fsck.fat finding no lost cluster
+# and no size its chain disagrees with, and every file on it plain, without
+# a read-only, hidden or system bit; or the run fails.  Under a file size
+# limit, C: has only that much room left, a full disk.
+#
+# A boot that has not reached the run within DOS_RUN_BOOT seconds (default
+# 10) is started again, once, and says so on standard error.
+#
+# The machine's own facts are qemu_dos's arguments: its floppy (gzipped or
+# not; copied, never changed), the name at offset 3 of C:'s boot sector,
+# which the DOS must trust ("" keeps mkfs.fat's), CONFIG.SYS, and the
+# lines of AUTOEXEC.BAT before the run, each as printf's %b takes it.
+
+# shellcheck source-path=SCRIPTDIR source=dos-run.sh
+. "$(dirname "${BASH_SOURCE[0]}")/dos-run.sh"
+
+# C: as the BIOS sees it, every sector within its reach, and QEMU told so:
+# a geometry guessed from the partition's end would differ.
+cyls=12
+heads=16
+secs=63
+first=2048
+
+# CHS of sector $1, as a partition entry holds it: head, sector with the
+# cylinder's top bits, the cylinder's low byte.
+chs() {
+	local c=$(($1 / (heads * secs))) h=$(($1 / secs % heads)) s=$(($1 % secs + 1))
+	printf '\\x%02x\\x%02x\\x%02x' $h $(((c >> 8 << 6) | s)) $((c & 0xff))
+}
+
+# A little-endian dword.
+dword() {
+	printf '\\x%02x\\x%02x\\x%02x\\x%02x' $(($1 & 0xff)) $(($1 >> 8 & 0xff)) $(($1 >> 16 & 0xff)) $(($1 >> 24))
+}
+
+# Drive C: one FAT16 partition from sector $first, with clusters of a
+# sector, so that a full disk can be had to the byte, and an entry that
+# says just the sectors mkfs.fat made.
+make_disk() {
+	local total
+	truncate -s $((cyls * heads * secs * 512)) "$c"
+	mkfs.fat -F 16 -s 1 --offset $first -h $first -g $heads/$secs -n FRAMEWRIGHT "$c" \
+		$(((cyls * heads * secs - first) / 2)) >/dev/null
+	total=$(od -An -tu2 -j $((first * 512 + 19)) -N2 "$c" | tr -d ' ')
+	[ "$total" != 0 ] || total=$(od -An -tu4 -j $((first * 512 + 32)) -N4 "$c" | tr -d ' ')
+	# Not active, FAT16 (06h), from the first sector to the last it holds.
+	printf '%b' "\\x00$(chs $first)\\x06$(chs $((first + total - 1)))$(dword $first)$(dword "$total")" |
+		dd of="$c" bs=1 seek=446 conv=notrunc status=none
+	printf '\x55\xaa' | dd of="$c" bs=1 seek=510 conv=notrunc status=none
+	[ -z "$oem" ] || printf '%-8s' "$oem" | dd of="$c" bs=1 seek=$((first * 512 + 3)) conv=notrunc status=none
+}
+
+# QEMU's status is (value << 1) | 1 for QUIT's 0; anything else is QEMU's
+# own failure.  A boot that has not reached MARK in time is tried again.
+boot() {
+	: >"$side/debug.log"
+	qemu-system-i386 -display none -serial none -parallel none -no-reboot -m 16 -boot a \
+		-drive file="$a",format=raw,if=floppy \
+		-drive file="$c",format=raw,if=none,id=c -device ide-hd,drive=c,cyls=$cyls,heads=$heads,secs=$secs \
+		-device isa-debug-exit,iobase=0xf4,iosize=0x04 -debugcon file:"$side/debug.log" \
+		>"$side/qemu.log" 2>&1 </dev/null &
+	pid=$!
+	local waited=0
+	while ! grep -q R "$side/debug.log"; do
+		if ! kill -0 "$pid" 2>/dev/null || [ $waited -ge $((${DOS_RUN_BOOT:-10} * 10)) ]; then
+			kill "$pid" 2>/dev/null || true
+			wait "$pid" 2>/dev/null || true
+			return 2
+		fi
+		sleep 0.1
+		waited=$((waited + 1))
+	done
+	local st=0
+	wait "$pid" || st=$?
+	[ $st = 1 ] || fail "QEMU ended with status $st: $(tail -3 "$side/qemu.log")"
+}
+
+# The host file that stands for C:'s file $1: one of the current
+# directory's that DOS would name so, or a new one by that name.
+host() {
+	local f
+	for f in "${given[@]}"; do
+		[ "$(dosname "$f")" != "$1" ] || {
+			printf '%s\n' "$f"
+			return
+		}
+	done
+	printf '%s\n' "$PWD/$1"
+}
+
+qemu_dos() {
+	local image=$1 oem=$2 config=$3 before=$4 name
+	[ -f "$image" ] || fail "no boot floppy: '$image'"
+	a=$side/a.img
+	c=$side/c.img
+	if gzip -t "$image" 2>/dev/null; then gzip -dc "$image" >"$a"; else cp "$image" "$a"; fi
+	chmod u+w "$a"
+	export MTOOLS_SKIP_CHECK=1 MTOOLS_NO_VFAT=1
+	make_disk
+	img=$c@@$((first * 512))
+
+	shopt -s nullglob
+	given=()
+	for name in "$PWD"/*; do
+		[ -f "$name" ] && given+=("$name")
+	done
+	if [ ${#given[@]} -gt 0 ]; then mcopy -i "$img" "${given[@]}" ::; fi
+	# What C: holds before the run, to tell what the run changed.
+	mkdir "$side/before" "$side/after"
+	mcopy -n -i "$img" '::*' "$side/before/" 2>/dev/null || true
+	if [ -n "$disk" ]; then
+		local free
+		free=$(mdir -i "$img" :: | grep 'bytes free' | tr -dc 0-9)
+		[ "$free" -gt $((disk * 1024)) ] || fail "C: has less than ${disk} KiB to give"
+		head -c $((free - disk * 1024)) /dev/zero >"$side/FILLER.BIN"
+		mcopy -i "$img" "$side/FILLER.BIN" ::
+		rm "$side/FILLER.BIN"
+	fi
+
+	# Two programs of a few bytes: MARK says on QEMU's debug console that
+	# the run has begun, QUIT ends QEMU (isa-debug-exit).
+	printf '\xb0\x52\xe6\xe9\xc3' >"$side/MARK.COM"
+	printf '\xb0\x00\xe6\xf4\xeb\xfe' >"$side/QUIT.COM"
+	printf '%b' "$config" >"$side/CONFIG.SYS"
+	printf '@ECHO OFF\r\n%bA:\\MARK.COM\r\nC:\r\nCALL A:\\FWRUN.BAT\r\nA:\\QUIT.COM\r\n' "$before" >"$side/AUTOEXEC.BAT"
+	mdel -i "$a" ::AUTOEXEC.BAT ::CONFIG.SYS 2>/dev/null || true
+	mcopy -o -i "$a" "$side"/*.COM "$side/IN.TXT" "$side/FWRUN.BAT" "$side/CONFIG.SYS" "$side/AUTOEXEC.BAT" ::
+
+	if ! boot; then
+		echo "$runner: DOS did not reach the run within ${DOS_RUN_BOOT:-10} s; started again" >&2
+		boot || fail "DOS did not reach the run, twice"
+	fi
+
+	# The disk must be whole, and what the run made plain files.
+	dd if="$c" of="$side/part.img" bs=512 skip=$first status=none
+	if ! fsck.fat -n "$side/part.img" >"$side/fsck.log" 2>&1; then
+		fail "fsck.fat finds C: spoilt: $(grep -v '^fsck.fat\|^Checking\|^\./' "$side/fsck.log" | head -5)"
+	fi
+	local odd
+	odd=$(mattrib -i "$img" '::*' 2>/dev/null | grep -E '^[^:]*[RHS][^:]*::' || true)
+	[ -z "$odd" ] || fail "files on C: with attributes: $odd"
+
+	# Back come the files the run made or changed, and go those it
+	# deleted; the others stay as they are.
+	mdel -i "$img" ::FILLER.BIN 2>/dev/null || true
+	mcopy -n -i "$img" '::*' "$side/after/" 2>/dev/null || true
+	for name in "$side"/after/*; do
+		name=${name##*/}
+		cmp -s "$side/after/$name" "$side/before/$name" || cp "$side/after/$name" "$(host "$name")"
+	done
+	for name in "$side"/before/*; do
+		name=${name##*/}
+		[ -e "$side/after/$name" ] || rm -f "$(host "$name")"
+	done
+	for name in STATUS.TXT OUT.TXT; do
+		mcopy -n -i "$a" "::$name" "$side/$name" 2>/dev/null || true
+	done
+}
