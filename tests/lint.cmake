@@ -55,7 +55,8 @@ fw_find_tool(FRAMEWRIGHT_SHELLCHECK shellcheck)
 if(FRAMEWRIGHT_SHELLCHECK)
 	add_test(NAME lint.shellcheck COMMAND ${FRAMEWRIGHT_SHELLCHECK} -x ${PROJECT_SOURCE_DIR}/.ci/run
 		${PROJECT_SOURCE_DIR}/tools/dosbox-run ${PROJECT_SOURCE_DIR}/tools/freedos-run
-		${PROJECT_SOURCE_DIR}/tools/dos-run.sh ${PROJECT_SOURCE_DIR}/bench/batch.sh
+		${PROJECT_SOURCE_DIR}/tools/msdos-run ${PROJECT_SOURCE_DIR}/tools/dos-run.sh
+		${PROJECT_SOURCE_DIR}/tools/qemu-dos.sh ${PROJECT_SOURCE_DIR}/bench/batch.sh
 		${PROJECT_SOURCE_DIR}/bench/dos.sh ${CMAKE_CURRENT_SOURCE_DIR}/dist/dist_test.sh
 		${CMAKE_CURRENT_SOURCE_DIR}/dist/release_test.sh)
 	set_tests_properties(lint.shellcheck PROPERTIES LABELS lint)

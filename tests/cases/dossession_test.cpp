@@ -1,5 +1,5 @@
 // DOS runs one program after another in the same memory.  These cases run
-// several in one DOSBox session, from a batch in the run's directory, C:.
+// several in one DOS session, from a batch in the run's directory, C:.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -22,7 +22,7 @@ using fwtest::typical;
 namespace
 {
 
-// Runs the lines as a batch in one DOSBox session.
+// Runs the lines as a batch in one DOS session.
 void
 dossession(const Scratch &s, const std::string &lines)
 {
@@ -109,7 +109,8 @@ need()
 // error and ends with DOS's status for it, 8, having written nothing;
 // given just what it needs, or all the memory there is, it runs.  It
 // writes nothing above its block, and DOS's chain of memory blocks, as
-// LAUNCH -m lists it where a DOS has no MEM, is the same after every run.
+// LAUNCH -m lists it and, where a DOS has it, as MEM /DEBUG reports it,
+// is the same after every run.
 TEST(DosSession, MemoryToTheParagraph)
 {
 	NEEDS("dos-session");
@@ -121,7 +122,10 @@ TEST(DosSession, MemoryToTheParagraph)
 		int paras; // the block's size, or 0 for all the memory there is
 		const char *status;
 	} const rows[] = {{"BELOW", paras - 1, "8"}, {"NEED", paras, "0"}, {"ALL", 0, "0"}};
-	std::string lines = "LAUNCH -m M.TXT\n";
+	// Where the DOS has MEM, its own report is compared too: MS-DOS's lists
+	// the chain, DOSBox's the free memory.
+	const std::string mem = fwtest::tier.has("mem") ? "MEM /DEBUG >" : "";
+	std::string lines = "LAUNCH -m M.TXT\n" + (mem.empty() ? "" : mem + "M.DBG\n");
 	for (auto &r : rows) {
 		std::string n = r.name;
 		std::ofstream(s.work() / (n + ".IN"), std::ios::binary)
@@ -129,12 +133,20 @@ TEST(DosSession, MemoryToTheParagraph)
 		std::string block = r.paras != 0 ? "-p " + std::to_string(r.paras) + " " : "";
 		lines += "LAUNCH " + block + "-e " + n + ".ERR -s " + n + ".ST FRAMEWRI.COM <" + n + ".IN >" +
 		         n + ".OUT\nLAUNCH -m " + n + ".MEM\n";
+		if (!mem.empty())
+			lines += mem + n + ".DBG\n";
 	}
 	dossession(s, lines);
-	std::string mem = dosfile(s, "M.TXT");
+	std::string chain = dosfile(s, "M.TXT");
 	const std::string last = " 1\r\n";
-	ASSERT_TRUE(mem.size() > last.size() && mem.compare(mem.size() - last.size(), last.size(), last) == 0)
-	    << "the memory chain, not walked to its end: " << fwtest::visible(mem);
+	ASSERT_TRUE(chain.size() > last.size() &&
+	            chain.compare(chain.size() - last.size(), last.size(), last) == 0)
+	    << "the memory chain, not walked to its end: " << fwtest::visible(chain);
+	const std::string listed = dosfile(s, "M.DBG");
+	if (!mem.empty()) {
+		ASSERT_NE(listed.find("memory"), std::string::npos)
+		    << "MEM /DEBUG: " << fwtest::visible(listed);
+	}
 	for (auto &r : rows) {
 		SCOPED_TRACE(std::string(r.name) + ", " + std::to_string(r.paras) + " paragraphs");
 		std::string n = r.name;
@@ -151,7 +163,10 @@ TEST(DosSession, MemoryToTheParagraph)
 			EXPECT_TRUE(fwtest::same("console", fwtest::console(kDialogue), out));
 			EXPECT_TRUE(fwtest::same(n + ".BAT", kTypicalBatch, dosfile(s, n + ".BAT")));
 		}
-		EXPECT_TRUE(fwtest::same("the memory chain after the run", mem, dosfile(s, n + ".MEM")));
+		EXPECT_TRUE(fwtest::same("the memory chain after the run", chain, dosfile(s, n + ".MEM")));
+		if (!mem.empty()) {
+			EXPECT_TRUE(fwtest::same("MEM /DEBUG after the run", listed, dosfile(s, n + ".DBG")));
+		}
 	}
 }
 

@@ -98,6 +98,11 @@ const Shell kShells[] = {
 	     return std::vector<std::string>{fwtest::tier.freedos, "--shell"};
      },
      [] { return fwtest::standin(fwtest::tier.dosstandins, ".COM", "logargs"); }, "LOGARGS.COM", "%"},
+    {"MsdosCommand", "msdos-command",
+     [] {
+	     return std::vector<std::string>{fwtest::tier.msdos, "--shell"};
+     },
+     [] { return fwtest::standin(fwtest::tier.dosstandins, ".COM", "logargs"); }, "LOGARGS.COM", ""},
 };
 
 // Runs one line in the shell, with the deadline of a run under wine or in

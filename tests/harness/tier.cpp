@@ -60,11 +60,9 @@ Tier::load(const fs::path &file)
 	// A list's values are appended; a fact is its last value.
 	const std::map<std::string, std::vector<std::string> *> lists = {
 	    {"wrap", &wrap}, {"names", &names}, {"rest", &rest}};
-	const std::map<std::string, std::string *> texts = {{"name", &name},
-	                                                    {"program", &program},
-	                                                    {"wine", &wine},
-	                                                    {"dosbox", &dosbox},
-	                                                    {"freedos", &freedos}};
+	const std::map<std::string, std::string *> texts = {{"name", &name},       {"program", &program},
+	                                                    {"wine", &wine},       {"dosbox", &dosbox},
+	                                                    {"freedos", &freedos}, {"msdos", &msdos}};
 	const std::map<std::string, fs::path *> paths = {{"standins", &standins},
 	                                                 {"scratch", &scratch},
 	                                                 {"windows-standins", &winstandins},

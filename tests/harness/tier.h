@@ -33,9 +33,10 @@ struct Tier {
 	// output is the run's.
 	std::vector<std::string> rest;
 	// The command interpreters that run a batch: wine, for its cmd,
-	// dosbox-run, for DOSBox's shell, and freedos-run, for FreeCOM, each
-	// with the stand-ins built for its platform.
-	std::string wine, dosbox, freedos;
+	// dosbox-run, for DOSBox's shell, freedos-run, for FreeCOM, and
+	// msdos-run, for MS-DOS's COMMAND.COM, each with the stand-ins built
+	// for its platform.
+	std::string wine, dosbox, freedos, msdos;
 	std::filesystem::path winstandins, dosstandins;
 	std::vector<std::string> argv; // the driver's own options, to start it again
 
