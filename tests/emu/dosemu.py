@@ -93,19 +93,23 @@ class Machine:
         psp = bytearray(0x100)
         psp[0:2] = b"\xcd\x20"
         psp[2:4] = (SEGMENT + paras).to_bytes(2, "little")
-        psp[0x18:0x18 + HANDLES] = bytes([0, 1, 2]) + bytes([UNUSED]) * (HANDLES - 3)
+        psp[0x18:0x18 + HANDLES] = bytes(range(5)) + bytes([UNUSED]) * (HANDLES - 5)
         with open(com, "rb") as f:
             uc.mem_write(SEGMENT * 16, bytes(psp) + f.read())
-        # The console's entries, and standard output's file.
-        self.table = [Entry(b"CON", CONSOLE) for _ in range(3)]
+        # The entries DOS made at its start, handles 0 to 4 (the console's
+        # three, AUX's and PRN's), and the one the shell opened for
+        # standard output's file.
+        self.table = [Entry(b"CON", CONSOLE) for _ in range(3)] + [Entry(b"AUX", 0x80), Entry(b"PRN", 0xA0)]
         self.shell = None
         if stdout is not None:
             key = self._key(stdout)
             if not append or key not in self.files:
                 self._make(stdout, b"")
             size = len(self.files[key]) if append else 0
-            self.table[1] = self.shell = Entry(key, self.drive(key), size, size, self.slots[key])
+            self.shell = Entry(key, self.drive(key), size, size, self.slots[key])
             self.shell.users = 2    # the shell's own handle outlives the run
+            self.table.append(self.shell)
+            self._jft(1, len(self.table) - 1)
         for reg in (UC_X86_REG_CS, UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_SS):
             uc.reg_write(reg, SEGMENT)
         # DOS puts SP at FFFEh with a zero word there, whatever the block.
