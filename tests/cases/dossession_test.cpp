@@ -93,6 +93,32 @@ TEST(DosSession, TheBatchAsItsOwnStandardOutput)
 	EXPECT_TRUE(fwtest::same("B.BAT, from >>", want, dosfile(s, "B.BAT")));
 }
 
+// With a loader holding files open, one of them on handle 3, the
+// program's own handles start higher up; standard output on another
+// file is still another file, whatever DOS answers of its file table.
+TEST(DosSession, TheBatchBesideALoadersOpenFiles)
+{
+	NEEDS("dos-session");
+	Scratch s;
+	std::string lines;
+	for (const char *n : {"9", "10"}) {
+		std::string name = std::string("R") + n;
+		std::ofstream(s.work() / (name + ".TXT"), std::ios::binary)
+		    << fwtest::console(typical(name + ".BAT", "1\n3\n"));
+		lines += std::string("LAUNCH -f ") + n + " -s " + name + ".ST FRAMEWRI.COM <" + name +
+		         ".TXT >" + name + ".LOG\n";
+	}
+	dossession(s, lines);
+	for (const char *n : {"R9", "R10"}) {
+		SCOPED_TRACE(n);
+		std::string name = n;
+		EXPECT_EQ(dosfile(s, name + ".ST"), "0");
+		EXPECT_TRUE(fwtest::same(name + ".BAT", kTypicalBatch, dosfile(s, name + ".BAT")));
+		EXPECT_TRUE(
+		    fwtest::same(name + ".LOG", fwtest::console(kDialogue), dosfile(s, name + ".LOG")));
+	}
+}
+
 // The paragraphs the program needs from DOS, as its link map gives them.
 int
 need()

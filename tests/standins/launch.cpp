@@ -2,7 +2,7 @@
 // loader that gives the program a block of memory of an exact size, and
 // a shell whose next command reads the same input.
 //
-//   LAUNCH [-p PARAS] [-e FILE] [-q] [-s FILE] PROGRAM [ARGS...]
+//   LAUNCH [-p PARAS] [-e FILE] [-q] [-s FILE] [-f N] PROGRAM [ARGS...]
 //   LAUNCH -m FILE
 //
 // runs PROGRAM with this program's standard input and output, its
@@ -13,7 +13,10 @@
 // its standard output to NUL and, once it has ended, copies what is left
 // of standard input to standard output, as the next reader would.  -s
 // FILE writes PROGRAM's status to FILE in decimal, so that a DOS batch
-// can show it without a ladder of IF ERRORLEVEL.  Ends with PROGRAM's
+// can show it without a ladder of IF ERRORLEVEL.  -f N holds N more
+// handles open on NUL, which PROGRAM inherits, the first of them made
+// handle 3, as a loader or a TSR with files of its own may leave them, so
+// that PROGRAM's own handles start further up.  Ends with PROGRAM's
 // status, 250 when DOS could not run it, or 251 when it wrote into the
 // guard.  -m FILE writes DOS's chain of memory blocks to FILE, a block a
 // line (its segment, owner and size in paragraphs, and whether it is the
@@ -208,13 +211,25 @@ chain(const char *file)
 	return std::fclose(f) == 0;
 }
 
+// Holds n handles open on NUL, the first of them made handle 3 (46h).
+bool
+hold(unsigned n)
+{
+	for (unsigned k = 0; k < n; k++) {
+		int h = call(0x3d01, 0, 0, near("NUL"));
+		if (h < 0 || (k == 0 && call(0x4600, static_cast<unsigned>(h), 3, 0) < 0))
+			return false;
+	}
+	return true;
+}
+
 } // namespace
 
 int
 main(int argc, char **argv)
 {
 	int i = 1;
-	unsigned paras = 0;
+	unsigned paras = 0, held = 0;
 	bool quiet = false;
 	const char *statusfile = nullptr, *errfile = nullptr;
 	if (argc == 3 && argv[1][0] == '-' && argv[1][1] == 'm')
@@ -226,6 +241,8 @@ main(int argc, char **argv)
 			errfile = argv[++i];
 		else if (argv[i][1] == 's' && i + 1 < argc)
 			statusfile = argv[++i];
+		else if (argv[i][1] == 'f' && i + 1 < argc)
+			held = number(argv[++i]);
 		else if (argv[i][1] == 'q')
 			quiet = true;
 	}
@@ -265,6 +282,8 @@ main(int argc, char **argv)
 			return 250;
 		dosrt::sys::close(nul);
 	}
+	if (!hold(held))
+		return 250;
 	auto off = static_cast<unsigned short>(near(tail));
 	Exec e{0, off, segment, 0x5c, segment, 0x6c, segment};
 	int status = exec(path, e);
