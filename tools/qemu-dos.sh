@@ -58,9 +58,14 @@ make_disk() {
 
 # QEMU's status is (value << 1) | 1 for QUIT's 0; anything else is QEMU's
 # own failure.  A boot that has not reached MARK in time is tried again.
+# The guest's clock is driven by the instructions it runs (-icount), not
+# by the host's: on a host that other work keeps busy, a clock of the
+# host's left FreeDOS's boot, in one in ten or twenty runs, waiting 32 s
+# in the BIOS's disk code for what never came.
 boot() {
 	: >"$side/debug.log"
 	qemu-system-i386 -display none -serial none -parallel none -no-reboot -m 16 -boot a \
+		-icount shift=auto,sleep=off \
 		-drive file="$a",format=raw,if=floppy \
 		-drive file="$c",format=raw,if=none,id=c -device ide-hd,drive=c,cyls=$cyls,heads=$heads,secs=$secs \
 		-device isa-debug-exit,iobase=0xf4,iosize=0x04 -debugcon file:"$side/debug.log" \
@@ -79,6 +84,40 @@ boot() {
 	local st=0
 	wait "$pid" || st=$?
 	[ $st = 1 ] || fail "QEMU ended with status $st: $(tail -3 "$side/qemu.log")"
+}
+
+# A byte and a little-endian word of the disk image $1 at offset $2.
+u8() { od -An -tu1 -j "$2" -N1 "$1" | tr -d ' '; }
+u16() { od -An -tu2 -j "$2" -N2 "$1" | tr -d ' '; }
+
+# The files in C:'s root, as DOS named them, into the folder $1.  mtools
+# cuts a name at a space within it, which FreeDOS keeps; so each file is
+# taken from a copy of the disk under a name of the runner's own.
+pull() {
+	local raw=$side/pull.img p=$((first * 512)) i n=0 at attr name base ext
+	cp "$c" "$raw"
+	local entries root
+	entries=$(u16 "$raw" $((p + 17)))
+	root=$((p + ($(u16 "$raw" $((p + 14))) + $(u8 "$raw" $((p + 16))) * $(u16 "$raw" $((p + 22)))) * 512))
+	for ((i = 0; i < entries; i++)); do
+		at=$((root + i * 32))
+		case $(u8 "$raw" $at) in
+		0) break ;;
+		229) continue ;;
+		esac
+		# Not a label, a folder or a long name's part.
+		attr=$(u8 "$raw" $((at + 11)))
+		[ $((attr & 0x18)) = 0 ] || continue
+		name=$(dd if="$raw" bs=1 skip=$at count=11 status=none)
+		base=${name:0:8}
+		ext=${name:8:3}
+		base=${base%"${base##*[! ]}"}
+		ext=${ext%"${ext##*[! ]}"}
+		n=$((n + 1))
+		printf 'FW%06dTMP' $n | dd of="$raw" bs=1 seek=$at conv=notrunc status=none
+		mcopy -n -i "$raw@@$p" "$(printf '::FW%06d.TMP' $n)" "$1/$base${ext:+.$ext}"
+	done
+	rm "$raw"
 }
 
 # The host file that stands for C:'s file $1: one of the current
@@ -113,7 +152,7 @@ qemu_dos() {
 	if [ ${#given[@]} -gt 0 ]; then mcopy -i "$img" "${given[@]}" ::; fi
 	# What C: holds before the run, to tell what the run changed.
 	mkdir "$side/before" "$side/after"
-	mcopy -n -i "$img" '::*' "$side/before/" 2>/dev/null || true
+	pull "$side/before"
 	if [ -n "$disk" ]; then
 		local free
 		free=$(mdir -i "$img" :: | grep 'bytes free' | tr -dc 0-9)
@@ -149,7 +188,7 @@ qemu_dos() {
 	# Back come the files the run made or changed, and go those it
 	# deleted; the others stay as they are.
 	mdel -i "$img" ::FILLER.BIN 2>/dev/null || true
-	mcopy -n -i "$img" '::*' "$side/after/" 2>/dev/null || true
+	pull "$side/after"
 	for name in "$side"/after/*; do
 		name=${name##*/}
 		cmp -s "$side/after/$name" "$side/before/$name" || cp "$side/after/$name" "$(host "$name")"
