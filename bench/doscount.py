@@ -76,9 +76,10 @@ CONDITIONAL = (7, 3)
 
 
 def string_op(mnemonic):
-    """The string instruction's name without its size and rep prefix, or None."""
+    """The string instruction's name without its size and rep prefix, or None:
+    movsb is one, movsx is not."""
     word = mnemonic.split()[-1]
-    return next((s for s in STRINGS if word.startswith(s) and len(word) == len(s) + 1), None)
+    return next((s for s in STRINGS if word.startswith(s) and word[len(s):] in ("b", "w", "d")), None)
 
 
 def components(insn):
@@ -87,7 +88,15 @@ def components(insn):
 
 
 def clocks(insn):
-    """(clocks, taken's extra over not taken or None, rep cost an iteration) for one execution."""
+    """(clocks, taken's extra over not taken or None, rep cost an iteration) for one execution:
+    an address of two registers, a base and an index, costs a clock more."""
+    base, taken, each = table_clocks(insn)
+    pair = any(op.type == X.X86_OP_MEM and op.mem.base != 0 and op.mem.index != 0 for op in insn.operands)
+    return base + pair, taken, each
+
+
+def table_clocks(insn):
+    """clocks() before the address's cost."""
     name = insn.mnemonic
     ops = insn.operands
     memory = [op.type == X.X86_OP_MEM for op in ops]
@@ -106,7 +115,9 @@ def clocks(insn):
         return DIVIDE[name][ops[-1].size if len(ops) < 3 else ops[0].size] + 3 * any(memory), None, 0
     if name in FORMS:
         reg, load, store = FORMS[name]
-        if memory and memory[0] and name not in ("push", "pop", "cmp", "test") or name == "pop" and any(memory):
+        # CMP and TEST read their memory operand as the first: CMP r/m, reg
+        # is 5 clocks, CMP reg, r/m 6.
+        if memory and memory[0] and name not in ("push", "pop") or name == "pop" and any(memory):
             return store, None, 0
         return (load if any(memory) else reg), None, 0
     raise SystemExit("doscount: no 386 clocks for %s %s at %04x" % (name, insn.op_str, insn.address))
