@@ -120,6 +120,38 @@ dos_start() {
 	errorlevel_batch "$line <$drive\\IN.TXT >$out" "$drive\\STATUS.TXT" >"$side/FWRUN.BAT"
 }
 
+# The current folder's file that stands for C:'s file $1: itself, one
+# that DOS would name so, or a new one by that name.
+dos_host() {
+	local f
+	for f in "$PWD/$1" "$PWD"/*; do
+		if [ -f "$f" ] && { [ "${f##*/}" = "$1" ] || [ "$(dosname "$f")" = "$1" ]; }; then
+			printf '%s\n' "$f"
+			return
+		fi
+	done
+	printf '%s\n' "$PWD/$1"
+}
+
+# Brings back what the run changed on C:, from the folder $2 (C: after
+# the run), against the folder $1 (C: as the run found it): a file made or
+# changed comes back, one deleted goes.  A file the run did not touch
+# stays as it is, even where it has changed here meanwhile, a log that
+# the runner's standard error goes to among them.
+dos_bringback() {
+	local name
+	shopt -s nullglob
+	for name in "$2"/*; do
+		name=${name##*/}
+		[ -f "$2/$name" ] || continue
+		cmp -s "$2/$name" "$1/$name" || cp "$2/$name" "$(dos_host "$name")"
+	done
+	for name in "$1"/*; do
+		name=${name##*/}
+		[ -e "$2/$name" ] || rm -f "$(dos_host "$name")"
+	done
+}
+
 # Ends the run as the program ended: what it wrote to standard output, and
 # its errorlevel as the status.
 dos_finish() {

@@ -120,19 +120,6 @@ pull() {
 	rm "$raw"
 }
 
-# The host file that stands for C:'s file $1: one of the current
-# directory's that DOS would name so, or a new one by that name.
-host() {
-	local f
-	for f in "${given[@]}"; do
-		[ "$(dosname "$f")" != "$1" ] || {
-			printf '%s\n' "$f"
-			return
-		}
-	done
-	printf '%s\n' "$PWD/$1"
-}
-
 qemu_dos() {
 	local image=$1 oem=$2 config=$3 before=$4 name
 	[ -f "$image" ] || fail "no boot floppy: '$image'"
@@ -185,18 +172,9 @@ qemu_dos() {
 	odd=$(mattrib -i "$img" '::*' 2>/dev/null | grep -E '^[^:]*[RHS][^:]*::' || true)
 	[ -z "$odd" ] || fail "files on C: with attributes: $odd"
 
-	# Back come the files the run made or changed, and go those it
-	# deleted; the others stay as they are.
 	mdel -i "$img" ::FILLER.BIN 2>/dev/null || true
 	pull "$side/after"
-	for name in "$side"/after/*; do
-		name=${name##*/}
-		cmp -s "$side/after/$name" "$side/before/$name" || cp "$side/after/$name" "$(host "$name")"
-	done
-	for name in "$side"/before/*; do
-		name=${name##*/}
-		[ -e "$side/after/$name" ] || rm -f "$(host "$name")"
-	done
+	dos_bringback "$side/before" "$side/after"
 	for name in STATUS.TXT OUT.TXT; do
 		mcopy -n -i "$a" "::$name" "$side/$name" 2>/dev/null || true
 	done
