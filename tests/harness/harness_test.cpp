@@ -79,24 +79,45 @@ const Fault kFaults[] = {
      {onebytewrong(), "expected: ...", "actual:   ..."}},
 };
 
-// Whether a process whose command line has an argument ending in name is
-// still running.
+// Every process a run of the driver starts carries this mark in its
+// environment, unique to the run, so that what other runs on the machine
+// start, of the same names, is none of its own.
+std::string
+mark(const std::string &run)
+{
+	return "FW_RUN=" + std::to_string(getpid()) + "." + run;
+}
+
+// A file of /proc/PID, whole.
+std::string
+proc(const fs::path &dir, const char *file)
+{
+	std::ifstream in(dir / file, std::ios::binary);
+	return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Whether a process that a run marked so started, whose command line has
+// an argument ending in name, is still running.
 bool
-running(const std::string &name)
+running(const std::string &name, const std::string &marked)
 {
 	std::string word = name + '\0';
 	for (auto &e : fs::directory_iterator("/proc")) {
-		std::ifstream cmdline(e.path() / "cmdline", std::ios::binary);
-		std::string s((std::istreambuf_iterator<char>(cmdline)), {});
-		if (s.find(word) != std::string::npos && e.path().filename() != std::to_string(getpid()))
+		if (e.path().filename() == std::to_string(getpid()) ||
+		    proc(e.path(), "cmdline").find(word) == std::string::npos)
+			continue;
+		std::string env = '\0' + proc(e.path(), "environ");
+		if (env.find('\0' + marked + '\0') != std::string::npos)
 			return true;
 	}
 	return false;
 }
 
-// Runs this driver again, as the given case, against program.
+// Runs this driver again, as the given case, against program; what it
+// starts carries the mark.
 fwtest::Outcome
-driver(const Scratch &s, const fs::path &inner, const std::string &filter, const std::string &program)
+driver(const Scratch &s, const fs::path &inner, const std::string &filter, const std::string &program,
+       const std::string &marked = "FW_RUN=")
 {
 	std::vector<std::string> cmd = {fs::read_symlink("/proc/self/exe").string(), "--gtest_brief=1",
 	                                "--gtest_filter=" + filter};
@@ -104,7 +125,7 @@ driver(const Scratch &s, const fs::path &inner, const std::string &filter, const
 	cmd.insert(cmd.end(),
 	           {"--deadline=" + std::to_string(kDeadline), "--long-deadline=" + std::to_string(kDeadline),
 	            "--scratch=" + inner.string(), "--env=FW_REAL=" + fwtest::tier.program,
-	            "--env=FW_WRONG_AT=" + std::to_string(kWrongAt), "--", program});
+	            "--env=FW_WRONG_AT=" + std::to_string(kWrongAt), "--env=" + marked, "--", program});
 	// The driver's own start, and wine's, are allowed for.
 	return s.exec(cmd, "", {}, kDeadline + fwtest::tier.crossdeadline);
 }
@@ -140,7 +161,7 @@ TEST_P(Harness, StopsTheFaultyProgramAndSaysWhy)
 	fs::create_directories(inner / "999999999.1" / "work");
 	std::ofstream(inner / "999999999.1" / "work" / "RUN.BAT") << "left behind";
 
-	fwtest::Outcome o = driver(s, inner, f.filter, standin.string());
+	fwtest::Outcome o = driver(s, inner, f.filter, standin.string(), mark(f.name));
 
 	ASSERT_TRUE(o.fault.empty()) << "the driver itself: " << o.fault;
 	EXPECT_EQ(o.status, 1) << "the case should fail:\n" << o.out;
@@ -152,7 +173,8 @@ TEST_P(Harness, StopsTheFaultyProgramAndSaysWhy)
 	EXPECT_LT(o.maxrss_kb, 2 * base + 16 * 1024)
 	    << "the driver grew large; with the real program it peaks at " << base << " KiB";
 	EXPECT_TRUE(fs::is_empty(inner)) << "scratch left in " << inner;
-	EXPECT_FALSE(running(standin.filename().string())) << standin << " still runs after its case ended";
+	EXPECT_FALSE(running(standin.filename().string(), mark(f.name)))
+	    << standin << " still runs after its case ended";
 	std::cout << "[ measured ] " << f.name << ": failed in " << o.seconds << " s, peak " << o.maxrss_kb
 	          << " KiB (" << base << " KiB with the real program), report " << o.out.size() << " bytes\n";
 }
