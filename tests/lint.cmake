@@ -15,7 +15,7 @@ if(FRAMEWRIGHT_CLANG_TIDY)
 		COMMAND ${FRAMEWRIGHT_CLANG_TIDY} -p ${CMAKE_BINARY_DIR} --quiet ${tidy_strict}
 			${PROJECT_SOURCE_DIR}/PROGRAMS/TRELLAX.cpp ${DOSRT_STREAMS} ${harness_sources})
 	set_tests_properties(lint.clang-tidy PROPERTIES LABELS lint)
-	if(dos_tier)
+	if(dos_build)
 		# The DOS calls and the start-up code build for DOS alone, so
 		# they are read with that build's commands.
 		add_test(NAME lint.clang-tidy-dos
