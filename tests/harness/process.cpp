@@ -166,7 +166,7 @@ descriptors(const fs::path &input, const fs::path &dir, const How &how)
 } // namespace
 
 int
-spawn(std::vector<std::string> words, const fs::path &dir, int in, int out, long long fsize)
+spawn(std::vector<std::string> words, const fs::path &dir, int in, int out, long long fsize, bool wrapped)
 {
 	if (words.empty() || words.back().empty())
 		throw std::runtime_error("no program under test: pass its path after the driver's options");
@@ -187,16 +187,14 @@ spawn(std::vector<std::string> words, const fs::path &dir, int in, int out, long
 			_exit(126);
 		// The driver ignores SIGPIPE for itself; the program gets the default.
 		std::signal(SIGPIPE, SIG_DFL);
+		// A write past the limit raises SIGXFSZ, which ends the process
+		// unless it ignores the signal, as the program must, to fail the
+		// write as a full disk does.
+		std::signal(SIGXFSZ, wrapped ? SIG_IGN : SIG_DFL);
 		auto cap = static_cast<rlim_t>(kFileCap + 1);
 		rlim_t limit = cap;
-		if (fsize >= 0) {
-			// Past the limit a write fails with EFBIG instead of
-			// killing the process.
-			std::signal(SIGXFSZ, SIG_IGN);
+		if (fsize >= 0)
 			limit = std::min(cap, static_cast<rlim_t>(fsize));
-		} else {
-			std::signal(SIGXFSZ, SIG_DFL);
-		}
 		// The case's limit is the soft one: a wrapper may lift it for
 		// itself and give it to the program in its own terms, as
 		// dosbox-run makes it the size of the disk.
@@ -263,7 +261,7 @@ execute(const std::vector<std::string> &words, const fs::path &dir, const fs::pa
 
 	Pipes d = descriptors(input, dir, how);
 	auto start = Clock::now();
-	int pid = spawn(all, dir, d.in, d.to, how.fsize);
+	int pid = spawn(all, dir, d.in, d.to, how.fsize, how.wrapped);
 	if (d.in >= 0)
 		close(d.in);
 	close(d.to);

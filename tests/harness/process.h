@@ -42,6 +42,10 @@ struct How {
 	bool closed = false;           // standard input closed rather than read from the bytes
 	bool big = false;              // writes the whole range: the longer deadline
 	std::string stdout_file;       // standard output to this file in the directory, not to the runner
+	// The command is a wrapper (wine, valgrind, a DOS runner) that meets a
+	// file size limit in its own terms, with SIGXFSZ ignored for it; the
+	// program itself, run bare, meets the signal as a user's shell leaves it.
+	bool wrapped = false;
 
 	// Writes the whole range.
 	How &whole();
@@ -71,7 +75,7 @@ Outcome execute(const std::vector<std::string> &words, const std::filesystem::pa
 // fsize >= 0 is a write limit the case sets to make writes fail; without
 // one, the file cap stops the process.
 int spawn(std::vector<std::string> words, const std::filesystem::path &dir, int in, int out,
-          long long fsize = -1);
+          long long fsize = -1, bool wrapped = false);
 
 // The wait loop: takes what pid prints on from (non-blocking; -1 for none)
 // into o.out until it ends, prints past the cap or meets end, then reaps

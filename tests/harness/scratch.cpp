@@ -77,7 +77,9 @@ Scratch::~Scratch()
 Outcome
 Scratch::run(const std::string &input, const How &how) const
 {
-	return exec(tier.command(), input, how);
+	How h = how;
+	h.wrapped = !tier.wrap.empty();
+	return exec(tier.command(), input, h);
 }
 
 Outcome
