@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "process.h"
-
 namespace fwtest
 {
 
@@ -84,14 +82,6 @@ samefiles(const std::map<std::string, std::string> &want, const std::map<std::st
 			return r;
 	}
 	return testing::AssertionSuccess();
-}
-
-testing::AssertionResult
-bounded(const Outcome &o)
-{
-	if (o.fault.empty())
-		return testing::AssertionSuccess();
-	return testing::AssertionFailure() << o.fault;
 }
 
 } // namespace fwtest

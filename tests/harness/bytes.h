@@ -1,7 +1,6 @@
 // The byte reports: DOS text made from a \n text, a byte string with its
-// control bytes escaped, and byte-exact comparisons of a file, of a
-// directory's files and of a run's end, whose failure a person reads in
-// a minute.
+// control bytes escaped, and byte-exact comparisons of a file and of a
+// directory's files, whose failure a person reads in a minute.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -24,9 +23,5 @@ testing::AssertionResult same(const std::string &what, const std::string &want, 
 // The same for a directory's files: the names, then each file's bytes.
 testing::AssertionResult samefiles(const std::map<std::string, std::string> &want,
                                    const std::map<std::string, std::string> &got);
-
-struct Outcome;
-// Whether the runner let the run end by itself: failing, why it stopped it.
-testing::AssertionResult bounded(const Outcome &o);
 
 } // namespace fwtest

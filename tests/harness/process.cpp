@@ -208,6 +208,14 @@ spawn(std::vector<std::string> words, const fs::path &dir, int in, int out, long
 	return pid;
 }
 
+testing::AssertionResult
+bounded(const Outcome &o)
+{
+	if (o.fault.empty())
+		return testing::AssertionSuccess();
+	return testing::AssertionFailure() << o.fault;
+}
+
 int
 msleft(Clock::time_point end)
 {

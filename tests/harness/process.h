@@ -4,6 +4,8 @@
 // loop serves every run, a live session's too.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
@@ -32,6 +34,9 @@ struct Outcome {
 	long maxrss_kb = 0;
 	double seconds = 0;
 };
+
+// Whether the runner let the run end by itself: failing, why it stopped it.
+testing::AssertionResult bounded(const Outcome &o);
 
 // How to start a run, beyond its standard input; each setter gives the
 // How back, so that they chain: How().limit(16384).whole().

@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "bytes.h"
 #include "tier.h"
 
 namespace fs = std::filesystem;
@@ -101,6 +102,23 @@ Scratch::files() const
 			m[e.path().filename().string()] =
 			    e.file_size() > kFileCap ? "(past the cap)" : readfile(e.path());
 	return m;
+}
+
+std::string
+ondisk(const std::string &name)
+{
+	if (tier.names.empty())
+		return name;
+	// Run as every other command is, bounded, with no shell to quote for.
+	std::vector<std::string> cmd = tier.names;
+	cmd.push_back(name);
+	Scratch s;
+	Outcome o = s.exec(cmd, "");
+	std::string out = o.out;
+	if (!o.fault.empty() || o.status != 0 || out.empty() || out.back() != '\n')
+		throw std::runtime_error("the names command failed for " + visible(name) + ": " + o.fault);
+	out.pop_back();
+	return out;
 }
 
 } // namespace fwtest

@@ -45,4 +45,8 @@ void clearstale();
 
 std::string readfile(const std::filesystem::path &p);
 
+// The name a file the program is told to create gets on the tier's disk:
+// its own, or what the tier's names command says (DOS's 8.3, upper case).
+std::string ondisk(const std::string &name);
+
 } // namespace fwtest

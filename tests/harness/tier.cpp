@@ -8,7 +8,6 @@
 #include <stdexcept>
 
 #include "bytes.h"
-#include "scratch.h"
 
 namespace fs = std::filesystem;
 
@@ -137,23 +136,6 @@ std::string
 console(const std::string &text)
 {
 	return tier.has("crlf-console") ? crlf(text) : text;
-}
-
-std::string
-ondisk(const std::string &name)
-{
-	if (tier.names.empty())
-		return name;
-	// Run as every other command is, bounded, with no shell to quote for.
-	std::vector<std::string> cmd = tier.names;
-	cmd.push_back(name);
-	Scratch s;
-	Outcome o = s.exec(cmd, "");
-	std::string out = o.out;
-	if (!o.fault.empty() || o.status != 0 || out.empty() || out.back() != '\n')
-		throw std::runtime_error("the names command failed for " + visible(name) + ": " + o.fault);
-	out.pop_back();
-	return out;
 }
 
 } // namespace fwtest

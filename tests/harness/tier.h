@@ -64,10 +64,6 @@ int seconds(const std::string &text);
 // false where it is no assignment.
 bool setvar(const std::string &assignment);
 
-// The name a file the program is told to create gets on the tier's disk:
-// its own, or what the tier's names command says (DOS's 8.3, upper case).
-std::string ondisk(const std::string &name);
-
 // Text as the program under test shows it on the console: every line break
 // the platform's newline.
 std::string console(const std::string &text);
