@@ -273,7 +273,8 @@ def main():
           (com, os.path.getsize(com), FIRST, LAST, lines + 1))
     reps = (sum(big.execs.values()) - sum(one.execs.values())) / lines
     iters = (sum(big.iters.values()) - sum(one.iters.values())) / lines
-    print("a line:       %.2f dosbox-normal cycles: %.2f instructions, %.2f of them rep, %.2f rep iterations" %
+    print("a line:       %.2f dosbox-normal cycles: %.2f instructions, %.2f of them rep, "
+          "%.2f rep iterations" %
           (per("normal"), per("instr"), reps, iters))
     print("              %.1f 386 clocks" % per("i386"))
     rows = sorted(((per("normal", n), per("i386", n), n) for n in set(where.values())), reverse=True)

@@ -1,8 +1,9 @@
 # Static analysis and layout, a lint test each.  clang-tidy and cppcheck
 # read the program, the DOS runtime and the harness, with the checks named
 # one by one so that a newer tool adds none; clang-format holds the C++ to
-# .clang-format, and shellcheck reads the scripts.  Findings are printed;
-# only a strict build fails on them.
+# .clang-format, shellcheck reads the scripts and pyflakes the Python.
+# Findings are printed; only a strict build fails on them (pyflakes and
+# shellcheck fail on any).
 list(APPEND harness_sources ${CMAKE_CURRENT_SOURCE_DIR}/harness/bytes.cpp)
 
 fw_find_tool(FRAMEWRIGHT_CLANG_TIDY clang-tidy)
@@ -60,4 +61,11 @@ if(FRAMEWRIGHT_SHELLCHECK)
 		${PROJECT_SOURCE_DIR}/bench/dos.sh ${CMAKE_CURRENT_SOURCE_DIR}/dist/dist_test.sh
 		${CMAKE_CURRENT_SOURCE_DIR}/dist/release_test.sh)
 	set_tests_properties(lint.shellcheck PROPERTIES LABELS lint)
+endif()
+
+fw_find_tool(FRAMEWRIGHT_PYFLAKES pyflakes3)
+if(FRAMEWRIGHT_PYFLAKES)
+	file(GLOB python_sources ${CMAKE_CURRENT_SOURCE_DIR}/emu/*.py)
+	add_test(NAME lint.pyflakes COMMAND ${FRAMEWRIGHT_PYFLAKES} ${python_sources} ${PROJECT_SOURCE_DIR}/bench/doscount.py)
+	set_tests_properties(lint.pyflakes PROPERTIES LABELS lint)
 endif()

@@ -64,7 +64,8 @@ class Clocks(unittest.TestCase):
             with self.subTest(what):
                 insn = next(MD.disasm(bytes.fromhex(code), 0x100))
                 self.assertEqual(insn.size, len(code) // 2, "the bytes are one instruction")
-                self.assertEqual(doscount.clocks(insn), (want, taken, each), insn.mnemonic + " " + insn.op_str)
+                self.assertEqual(doscount.clocks(insn), (want, taken, each),
+                                 insn.mnemonic + " " + insn.op_str)
 
     def test_whole_programs(self):
         # (code, what, DOSBox-normal cycles, 386 clocks)

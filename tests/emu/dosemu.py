@@ -26,6 +26,7 @@ CARRY = 1
 DIRECTION = 0x400
 CONSOLE = 0x80 | 0x03     # a device: the console, standard input and output
 NUL = 0x80 | 0x04         # a device: NUL
+NUL_INPUT = object()      # standard input on the NUL device, as Machine's stdin
 HANDLES = 20              # the program's handle table, at 18h in its PSP
 TABLE = 0x0800            # the segment of DOS's file table
 UNUSED = 0xFF             # a handle table byte that names no entry
@@ -56,8 +57,8 @@ class Entry:
 
 class Machine:
     """One run of a .COM: cpu is 8086, 286 or 386, paras the block's size
-    in paragraphs, stdin the bytes of standard input (or NUL for the NUL
-    device), disk how many bytes the disk takes before it is full (whole:
+    in paragraphs, stdin the bytes of standard input (or NUL_INPUT for the
+    NUL device), disk how many bytes the disk takes before it is full (whole:
     a write that does not fit whole takes nothing, as MS-DOS's); with
     info_fails, every 4400h call fails, with NUL's word left in DX.
 
@@ -188,7 +189,8 @@ class Machine:
             i += 1
         op = code[i]
         if self.rank < 3 and op in ONLY_386:
-            return self._stop("an 80386 instruction at %04x on the %d: %s" % (address & 0xFFFF, self.cpu, code.hex()))
+            return self._stop("an 80386 instruction at %04x on the %d: %s" %
+                              (address & 0xFFFF, self.cpu, code.hex()))
         if self.rank < 2 and op in FROM_186:
             return self._stop("an 80186 instruction at %04x on the 8086: %s" % (address & 0xFFFF, code.hex()))
         if self.rank < 3 and op == 0x9C:
@@ -224,7 +226,8 @@ class Machine:
         low = ss * 16 + sp - 24
         if low < self.block[0] or ss * 16 + sp > self.block[1]:
             return self._stop("int 21h with the stack outside the block: SS:SP %04x:%04x" % (ss, sp))
-        ax, bx, cx, dx = (uc.reg_read(r) for r in (UC_X86_REG_AX, UC_X86_REG_BX, UC_X86_REG_CX, UC_X86_REG_DX))
+        ax, bx, cx, dx = (uc.reg_read(r)
+                          for r in (UC_X86_REG_AX, UC_X86_REG_BX, UC_X86_REG_CX, UC_X86_REG_DX))
         ds = uc.reg_read(UC_X86_REG_DS)
         ah = ax >> 8
         self.calls.append((ax, bx))
@@ -275,7 +278,7 @@ class Machine:
                 # An error code in AX; DX holds what it held, here NUL's word.
                 uc.reg_write(UC_X86_REG_DX, NUL)
                 return self._fail(6)
-            info = NUL if bx == 0 and self.stdin is NUL else entry.info
+            info = NUL if bx == 0 and self.stdin is NUL_INPUT else entry.info
             uc.reg_write(UC_X86_REG_DX, info)
             # DOS gives the word in DX alone.
             return self._ok(0xBAD0)
@@ -335,7 +338,8 @@ class Machine:
         leaves every register and the carry as they were."""
         uc = self.uc
         ax, bx = uc.reg_read(UC_X86_REG_AX), uc.reg_read(UC_X86_REG_BX)
-        if ax not in (0x1220, 0x1216) or self.multiplex == "none" or (ax == 0x1220 and self.multiplex == "1216h"):
+        answered = {"both": (0x1220, 0x1216), "1216h": (0x1216,), "none": ()}[self.multiplex]
+        if ax not in answered:
             return None
         if ax == 0x1220:
             if bx >= HANDLES:
@@ -374,7 +378,7 @@ class Machine:
     def _read(self, handle, count, at):
         if handle != 0:
             return self._fail(6)
-        if self.stdin is NUL:
+        if self.stdin is NUL_INPUT:
             self.uc.mem_write(at, bytes(count))
             return self._ok(count)
         data, self.stdin = self.stdin[:count], self.stdin[count:]

@@ -98,7 +98,7 @@ class Startup(unittest.TestCase):
         self.assertNotIn("vformat", kept)
 
     def test_nul_as_standard_input_is_the_end(self):
-        self.ended(run(386, ALL, dosemu.NUL), 1, (WELCOME, NO_OPEN), b"")
+        self.ended(run(386, ALL, dosemu.NUL_INPUT), 1, (WELCOME, NO_OPEN), b"")
 
     def test_a_full_disk_keeps_what_fits_and_then_stops(self):
         answers = b"RUN.BAT\r\nVividw -g 3 -r\r\nDTA\r\nCIRB\r\n1\r\n700\r\n"
@@ -113,10 +113,12 @@ class Startup(unittest.TestCase):
                     m = run(386, ALL, answers, disk=disk, limit=20_000_000, whole=whole)
                     self.ended(m, 255, (WELCOME, b"Last frame:\r\n\r\n"), b"")
                     self.assertEqual(m.file(b"RUN.BAT"), batch[:disk])
-                    after = m.writes[next(i for i, (_, asked, taken) in enumerate(m.writes) if taken < asked):]
+                    short = next(i for i, (_, asked, taken) in enumerate(m.writes) if taken < asked)
+                    after = m.writes[short:]
                     refused = [a for _, a, taken in after if taken == 0]
                     if after[0][2] == 0:
-                        self.assertEqual(refused, sorted(set(refused), reverse=True), "writes after a refusal: %s" % after)
+                        self.assertEqual(refused, sorted(set(refused), reverse=True),
+                                         "writes after a refusal: %s" % after)
                         self.assertEqual(after[-1][1:], (1, 0), "the last write: %s" % after)
                         self.assertTrue(all(taken in (0, a) for _, a, taken in after), after)
                     else:
