@@ -14,7 +14,12 @@
 set -euo pipefail
 
 here=$(dirname "$(realpath "$0")")
-prog=$(realpath "${1:-build/dos/FRAMEWRI.COM}")
+prog=${1:-build/dos/FRAMEWRI.COM}
+[ -f "$prog" ] || {
+	echo "bench/dos.sh: no $prog; cmake --preset dos && cmake --build --preset dos builds it" >&2
+	exit 2
+}
+prog=$(realpath "$prog")
 runs=${2:-3}
 lines=65536
 cycles=3000
