@@ -27,7 +27,8 @@ void
 dossession(const Scratch &s, const std::string &lines)
 {
 	fs::copy_file(fwtest::tier.program, s.work() / "FRAMEWRI.COM");
-	fs::copy_file(fwtest::tier.standin("LAUNCH"), s.work() / "LAUNCH.COM");
+	for (const char *standin : {"LAUNCH", "CHAIN"})
+		fs::copy_file(fwtest::tier.standin(standin), s.work() / (std::string(standin) + ".COM"));
 	std::ofstream(s.work() / "T.BAT", std::ios::binary) << fwtest::crlf(lines);
 	std::vector<std::string> cmd = fwtest::tier.wrap;
 	cmd.insert(cmd.end(), {"--shell", "CALL T.BAT"});
@@ -135,7 +136,7 @@ need()
 // error and ends with DOS's status for it, 8, having written nothing;
 // given just what it needs, or all the memory there is, it runs.  It
 // writes nothing above its block, and DOS's chain of memory blocks, as
-// LAUNCH -m lists it and, where a DOS has it, as MEM /DEBUG reports it,
+// CHAIN lists it and, where a DOS has it, as MEM /DEBUG reports it,
 // is the same after every run.
 TEST(DosSession, MemoryToTheParagraph)
 {
@@ -151,14 +152,14 @@ TEST(DosSession, MemoryToTheParagraph)
 	// Where the DOS has MEM, its own report is compared too: MS-DOS's lists
 	// the chain, DOSBox's the free memory.
 	const std::string mem = fwtest::tier.has("mem") ? "MEM /DEBUG >" : "";
-	std::string lines = "LAUNCH -m M.TXT\n" + (mem.empty() ? "" : mem + "M.DBG\n");
+	std::string lines = "CHAIN M.TXT\n" + (mem.empty() ? "" : mem + "M.DBG\n");
 	for (auto &r : rows) {
 		std::string n = r.name;
 		std::ofstream(s.work() / (n + ".IN"), std::ios::binary)
 		    << fwtest::console(typical(n + ".BAT", "1\n3\n"));
 		std::string block = r.paras != 0 ? "-p " + std::to_string(r.paras) + " " : "";
 		lines += "LAUNCH " + block + "-e " + n + ".ERR -s " + n + ".ST FRAMEWRI.COM <" + n + ".IN >" +
-		         n + ".OUT\nLAUNCH -m " + n + ".MEM\n";
+		         n + ".OUT\nCHAIN " + n + ".MEM\n";
 		if (!mem.empty())
 			lines += mem + n + ".DBG\n";
 	}

@@ -3,7 +3,6 @@
 // a shell whose next command reads the same input.
 //
 //   LAUNCH [-p PARAS] [-e FILE] [-q] [-s FILE] [-f N] PROGRAM [ARGS...]
-//   LAUNCH -m FILE
 //
 // runs PROGRAM with this program's standard input and output, its
 // standard error sent where standard output goes, or with -e to a file of
@@ -18,12 +17,11 @@
 // handle 3, as a loader or a TSR with files of its own may leave them, so
 // that PROGRAM's own handles start further up.  Ends with PROGRAM's
 // status, 250 when DOS could not run it, or 251 when it wrote into the
-// guard.  -m FILE writes DOS's chain of memory blocks to FILE, a block a
-// line (its segment, owner and size in paragraphs, and whether it is the
-// last), as MEM /D lists them, for a DOS without MEM, and runs nothing.
+// guard.
 #include <cstdio>
 
 #include "../../platform/dos/sys.h"
+#include "farmem.h"
 
 namespace
 {
@@ -83,27 +81,6 @@ number(const char *s)
 	for (; *s >= '0' && *s <= '9'; s++)
 		n = n * 10 + static_cast<unsigned>(*s - '0');
 	return n;
-}
-
-// A word of memory outside this program's segment.
-unsigned short
-peek(unsigned short seg, unsigned short off)
-{
-	unsigned short v;
-	asm volatile("pushw %%es\n\tmovw %1, %%es\n\tmovw %%es:(%%bx), %0\n\tpopw %%es"
-	             : "=r"(v)
-	             : "r"(seg), "b"(off)
-	             : "memory");
-	return v;
-}
-
-void
-poke(unsigned short seg, unsigned short off, unsigned short v)
-{
-	asm volatile("pushw %%es\n\tmovw %0, %%es\n\tmovw %2, %%es:(%%bx)\n\tpopw %%es"
-	             :
-	             : "r"(seg), "b"(off), "r"(v)
-	             : "memory");
 }
 
 // 48h: a block of n paragraphs; its segment, or -1.
@@ -185,32 +162,6 @@ giveback()
 	return intact;
 }
 
-// The chain of memory blocks, from the first, which 52h's list of lists
-// names in the word before it: each block's header is a paragraph, M, or
-// Z for the last, then its owner and its size.
-bool
-chain(const char *file)
-{
-	unsigned short ax = 0x5200, bx, es;
-	asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %%dx\n\tpopw %%es"
-	             : "+a"(ax), "=b"(bx), "=d"(es)
-	             :
-	             : "cc", "memory");
-	std::FILE *f = std::fopen(file, "w");
-	if (f == nullptr)
-		return false;
-	auto mcb = peek(es, static_cast<unsigned short>(bx - 2));
-	for (int n = 0; n < 100; n++) {
-		unsigned type = peek(mcb, 0) & 0xff;
-		unsigned short owner = peek(mcb, 1), size = peek(mcb, 3);
-		std::fprintf(f, "%d %d %d %d\n", mcb, owner, size, type == 'Z' ? 1 : 0);
-		if (type != 'M')
-			break;
-		mcb = static_cast<unsigned short>(mcb + size + 1);
-	}
-	return std::fclose(f) == 0;
-}
-
 // Holds n handles open on NUL, the first of them made handle 3 (46h).
 bool
 hold(unsigned n)
@@ -223,33 +174,39 @@ hold(unsigned n)
 	return true;
 }
 
-} // namespace
-
-int
-main(int argc, char **argv)
-{
-	int i = 1;
+// The options, as the command line gives them.
+struct Options {
 	unsigned paras = 0, held = 0;
 	bool quiet = false;
 	const char *statusfile = nullptr, *errfile = nullptr;
-	if (argc == 3 && argv[1][0] == '-' && argv[1][1] == 'm')
-		return chain(argv[2]) ? 0 : 250;
-	for (; i < argc && argv[i][0] == '-'; i++) {
-		if (argv[i][1] == 'p' && i + 1 < argc)
-			paras = number(argv[++i]);
-		else if (argv[i][1] == 'e' && i + 1 < argc)
-			errfile = argv[++i];
-		else if (argv[i][1] == 's' && i + 1 < argc)
-			statusfile = argv[++i];
-		else if (argv[i][1] == 'f' && i + 1 < argc)
-			held = number(argv[++i]);
-		else if (argv[i][1] == 'q')
-			quiet = true;
+	const char *path = nullptr;
+};
+
+// Reads the options and the program's name, and puts its arguments in
+// the command tail; false where no program is named.
+bool
+options(int argc, char **argv, Options &o)
+{
+	int i = 1;
+	for (; i + 1 < argc && argv[i][0] == '-'; i++) {
+		char letter = argv[i][1];
+		if (letter == 'q') {
+			o.quiet = true;
+			continue;
+		}
+		const char *value = argv[++i];
+		if (letter == 'p')
+			o.paras = number(value);
+		else if (letter == 'e')
+			o.errfile = value;
+		else if (letter == 's')
+			o.statusfile = value;
+		else if (letter == 'f')
+			o.held = number(value);
 	}
 	if (i >= argc)
-		return 250;
-	const char *path = argv[i++];
-
+		return false;
+	o.path = argv[i++];
 	unsigned n = 0;
 	for (; i < argc && n < 120; i++) {
 		tail[1 + n++] = ' ';
@@ -258,48 +215,79 @@ main(int argc, char **argv)
 	}
 	tail[0] = static_cast<char>(n);
 	tail[1 + n] = '\r';
+	return true;
+}
 
+// Standard error to errfile, or where standard output goes (46h).
+bool
+errorsto(const char *errfile)
+{
+	if (errfile == nullptr)
+		return call(0x4600, 1, 2, 0) >= 0;
+	int err = dosrt::sys::create(errfile);
+	if (err < 0 || call(0x4600, static_cast<unsigned>(err), 2, 0) < 0)
+		return false;
+	dosrt::sys::close(err);
+	return true;
+}
+
+// Standard output to NUL; the handle that keeps it, or -1.
+int
+quieten()
+{
+	int saved = call(0x4500, 1, 0, 0);         // 45h: keep standard output
+	int nul = call(0x3d01, 0, 0, near("NUL")); // 3Dh: open for writing
+	if (saved < 0 || nul < 0 || call(0x4600, static_cast<unsigned>(nul), 1, 0) < 0)
+		return -1;
+	dosrt::sys::close(nul);
+	return saved;
+}
+
+// Standard output back from saved, and what is left of standard input
+// copied to it, as the next reader would read it.
+void
+readon(int saved)
+{
+	call(0x4600, static_cast<unsigned>(saved), 1, 0);
+	static char buf[512];
+	for (int k; (k = dosrt::sys::read(0, buf, sizeof buf)) > 0;)
+		dosrt::sys::write(1, buf, static_cast<unsigned>(k));
+}
+
+// The status in decimal, to file.
+bool
+report(const char *file, int status)
+{
+	std::FILE *f = std::fopen(file, "w");
+	return f != nullptr && std::fprintf(f, "%d", status) >= 0 && std::fclose(f) == 0;
+}
+
+} // namespace
+
+int
+main(int argc, char **argv)
+{
+	Options o;
+	if (!options(argc, argv, o))
+		return 250;
 	asm("movw %%cs, %0" : "=r"(segment));
 	// 4Ah: this program keeps its 64 KiB segment and gives back the rest.
 	if (call(0x4a00, 0x1000, 0, 0) < 0)
 		return 250;
-	if (paras != 0 && !leave(paras))
+	if ((o.paras != 0 && !leave(o.paras)) || !errorsto(o.errfile))
 		return 250;
-
-	if (errfile != nullptr) {
-		int err = dosrt::sys::create(errfile);
-		if (err < 0 || call(0x4600, static_cast<unsigned>(err), 2, 0) < 0) // 46h: handle 2 becomes it
-			return 250;
-		dosrt::sys::close(err);
-	} else {
-		call(0x4600, 1, 2, 0);
-	}
-	int saved = -1;
-	if (quiet) {
-		saved = call(0x4500, 1, 0, 0);             // 45h: keep standard output
-		int nul = call(0x3d01, 0, 0, near("NUL")); // 3Dh: open for writing
-		if (saved < 0 || nul < 0 || call(0x4600, static_cast<unsigned>(nul), 1, 0) < 0)
-			return 250;
-		dosrt::sys::close(nul);
-	}
-	if (!hold(held))
+	int saved = o.quiet ? quieten() : 0;
+	if (saved < 0 || !hold(o.held))
 		return 250;
 	auto off = static_cast<unsigned short>(near(tail));
 	Exec e{0, off, segment, 0x5c, segment, 0x6c, segment};
-	int status = exec(path, e);
-	if (quiet) {
-		call(0x4600, static_cast<unsigned>(saved), 1, 0);
-		static char buf[512];
-		for (int k; (k = dosrt::sys::read(0, buf, sizeof buf)) > 0;)
-			dosrt::sys::write(1, buf, static_cast<unsigned>(k));
-	}
+	int status = exec(o.path, e);
+	if (o.quiet)
+		readon(saved);
 	status = status < 0 ? 250 : status;
-	if (paras != 0 && !giveback())
+	if (o.paras != 0 && !giveback())
 		status = 251;
-	if (statusfile != nullptr) {
-		std::FILE *f = std::fopen(statusfile, "w");
-		if (f == nullptr || std::fprintf(f, "%d", status) < 0 || std::fclose(f) != 0)
-			return 250;
-	}
+	if (o.statusfile != nullptr && !report(o.statusfile, status))
+		return 250;
 	return status;
 }

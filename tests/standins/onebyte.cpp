@@ -12,9 +12,10 @@ main()
 {
 	const char *real = std::getenv("FW_REAL");
 	const char *at = std::getenv("FW_WRONG_AT");
-	if (real == nullptr || at == nullptr)
+	char *end = nullptr;
+	long back = at == nullptr ? 0 : -std::strtol(at, &end, 10);
+	if (real == nullptr || back >= 0 || *end != '\0')
 		return 2;
-	long back = -std::atol(at);
 	pid_t pid = fork();
 	if (pid == 0) {
 		execl(real, real, static_cast<char *>(nullptr));
