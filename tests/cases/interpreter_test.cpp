@@ -112,7 +112,7 @@ shell(const Scratch &s, const Shell &sh, const std::string &line)
 {
 	std::vector<std::string> words = sh.line();
 	words.push_back(line);
-	return s.exec(words, "", {}, fwtest::tier.crossdeadline);
+	return s.exec(words, "", {}, fwtest::tier.slowstart);
 }
 
 class Interpreter : public testing::TestWithParam<std::tuple<Render, Shell>>

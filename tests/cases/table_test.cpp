@@ -65,28 +65,18 @@ const Case kCases[] = {
      kDialogue},
     {"LastBelowFirst", typical("RUN.BAT", "9\n2\n"), "RUN.BAT", batch(kTrace, "CIRB", 9, 9, kFinal), 0,
      kDialogue},
-    {"Zeros", typical("RUN.BAT", "0\n0\n"), "RUN.BAT", "Vividw -g 3 -r CIRB0000\r\n" + kFinal, 0, kDialogue},
-    {"FiveDigits", typical("RUN.BAT", "9998\n10001\n"), "RUN.BAT",
-     "Vividw -g 3 -r CIRB9998\r\n"
-     "Vividw -g 3 -r CIRB9999\r\n"
-     "Vividw -g 3 -r CIRB10000\r\n"
-     "Vividw -g 3 -r CIRB10001\r\n" +
-         kFinal,
+    {"Zeros", typical("RUN.BAT", "0\n0\n"), "RUN.BAT", batch(kTrace, "CIRB", 0, 0, kFinal), 0, kDialogue},
+    {"FiveDigits", typical("RUN.BAT", "9998\n10001\n"), "RUN.BAT", batch(kTrace, "CIRB", 9998, 10001, kFinal),
      0, kDialogue},
-    {"Negative", typical("RUN.BAT", "-2\n1\n"), "RUN.BAT",
-     "Vividw -g 3 -r CIRB-002\r\n"
-     "Vividw -g 3 -r CIRB-001\r\n"
-     "Vividw -g 3 -r CIRB0000\r\n"
-     "Vividw -g 3 -r CIRB0001\r\n" +
-         kFinal,
-     0, kDialogue},
+    {"Negative", typical("RUN.BAT", "-2\n1\n"), "RUN.BAT", batch(kTrace, "CIRB", -2, 1, kFinal), 0,
+     kDialogue},
     {"NegativeFourAndFiveDigits", typical("RUN.BAT", "-1000\n-999\n"), "RUN.BAT",
-     "Vividw -g 3 -r CIRB-1000\r\nVividw -g 3 -r CIRB-999\r\n" + kFinal, 0, kDialogue},
+     batch(kTrace, "CIRB", -1000, -999, kFinal), 0, kDialogue},
     {"BottomOfRange", typical("RUN.BAT", "-32768\n-32767\n"), "RUN.BAT",
-     "Vividw -g 3 -r CIRB-32768\r\nVividw -g 3 -r CIRB-32767\r\n" + kFinal, 0, kDialogue},
+     batch(kTrace, "CIRB", -32768, -32767, kFinal), 0, kDialogue},
     // The count must stop at the top of the range, not wrap past it.
     {"TopOfRange", typical("RUN.BAT", "32766\n32767\n"), "RUN.BAT",
-     "Vividw -g 3 -r CIRB32766\r\nVividw -g 3 -r CIRB32767\r\n" + kFinal, 0, kDialogue},
+     batch(kTrace, "CIRB", 32766, 32767, kFinal), 0, kDialogue},
     {"WholeRange", typical("RUN.BAT", "-32768\n32767\n"), "RUN.BAT", wholebatch(), 0, kDialogue, "",
      How().whole()},
 

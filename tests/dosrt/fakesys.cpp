@@ -38,7 +38,7 @@ fresh()
 }
 
 std::string
-closed(dosrt::File *f)
+kept(dosrt::File *f)
 {
 	dosrt::close(f);
 	return w.files["OUT"];
@@ -49,7 +49,24 @@ closed(dosrt::File *f)
 namespace dosrt::sys
 {
 
+using fakedos::kFirstFile;
 using fakedos::w;
+
+namespace
+{
+
+// A new handle on f's file, where f stands: the lowest free one.
+int
+another(const fakedos::Handle &f)
+{
+	int h = kFirstFile;
+	while (w.handles.count(h) != 0)
+		h++;
+	w.handles[h] = f;
+	return h;
+}
+
+} // namespace
 
 int
 create(const char *name)
@@ -58,28 +75,8 @@ create(const char *name)
 	if (w.refuse)
 		return -1;
 	w.files[name].clear();
-	int h = 5;
-	while (w.handles.count(h) != 0)
-		h++;
-	w.handles[h] = {name, &w.files[name], 0};
-	return h;
+	return another({name, &w.files[name], 0});
 }
-
-namespace
-{
-
-// A new handle on f's file, where f stands.
-int
-another(const fakedos::Handle &f)
-{
-	int h = 5;
-	while (w.handles.count(h) != 0)
-		h++;
-	w.handles[h] = f;
-	return h;
-}
-
-} // namespace
 
 int
 open(const char *name)
@@ -108,7 +105,7 @@ close(int h)
 {
 	if (w.handles.erase(h) == 0)
 		return -1;
-	return h >= 5 && w.failclose ? -1 : 0;
+	return h >= kFirstFile && w.failclose ? -1 : 0;
 }
 
 int
@@ -142,7 +139,7 @@ write(int h, const void *buf, unsigned n)
 {
 	w.calls.push_back("write " + std::to_string(h));
 	fakedos::Handle &f = w.handles.at(h);
-	if (h >= 5) {
+	if (h >= kFirstFile) {
 		int index = static_cast<int>(w.writes.size());
 		w.writes.push_back(n);
 		if (index == w.failwrite)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../../platform/dos/rt.h"
+#include "../../platform/dos/sys.h"
 
 namespace fakedos
 {
@@ -21,9 +22,12 @@ struct Handle {
 	int info = 0; // the device information word: 0 for a file
 };
 
-// The device information words of the console and of NUL.
-constexpr int kConsole = 0x80 | 0x03;
-constexpr int kNulDevice = 0x80 | 0x04;
+// The device information words of the console (its input and output
+// bits) and of NUL.
+constexpr int kConsole = dosrt::sys::kDevice | 0x03;
+constexpr int kNulDevice = dosrt::sys::kDevice | dosrt::sys::kNul;
+// The first handle DOS gives a file: 0 to 4 are open for every program.
+constexpr int kFirstFile = 5;
 
 struct World {
 	std::string input;   // what handle 0 reads
@@ -55,7 +59,7 @@ World &world();
 
 // A fresh binary file, after a reset, and what it holds once closed.
 dosrt::File *fresh();
-std::string closed(dosrt::File *f);
+std::string kept(dosrt::File *f);
 
 // What the runtime formats, written to a fresh binary file; *count, when
 // given, gets what the formatter returned.  The formats come from tables
@@ -71,7 +75,7 @@ formatted(int *count, const char *fmt, Args... args)
 	int n = dosrt::fprintf(f, fmt, args...);
 	if (count != nullptr)
 		*count = n;
-	return closed(f);
+	return kept(f);
 }
 
 // What a formatter made of a format: the bytes and the count it returned.

@@ -32,7 +32,7 @@ compare(const char *fmt, Put put, A... a)
 {
 	dosrt::File *f = fakedos::fresh();
 	int count = put(f, a...);
-	std::string got = fakedos::closed(f);
+	std::string got = fakedos::kept(f);
 	std::string what = std::string("\"") + fwtest::visible(fmt) + "\"";
 	EXPECT_TRUE(fwtest::same(what + " against the host", fakedos::host(fmt, a...).bytes, got));
 	EXPECT_EQ(count, static_cast<int>(got.size())) << what;
@@ -137,7 +137,7 @@ TEST(Built, EveryFrameNumber)
 		dosrt::print::format(f, FW_FORMAT("\n%s %s%04d"), "Vividw", "CIRB", n);
 		want += fakedos::host("\n%s %s%04d", "Vividw", "CIRB", n).bytes;
 	}
-	EXPECT_TRUE(fwtest::same("frames -32768 to 32767", want, fakedos::closed(f)));
+	EXPECT_TRUE(fwtest::same("frames -32768 to 32767", want, fakedos::kept(f)));
 }
 
 // Each inline piece where the stream's buffer is one short of full, full,
@@ -221,7 +221,7 @@ asruntime(const char *fmt, Put put, A... a)
 {
 	dosrt::File *f = fakedos::fresh();
 	int count = put(f, a...);
-	std::string got = fakedos::closed(f);
+	std::string got = fakedos::kept(f);
 	int want = -1;
 	EXPECT_TRUE(fwtest::same(fmt, fakedos::formatted(&want, fmt, a...), got));
 	EXPECT_EQ(count, want) << fmt;

@@ -41,13 +41,22 @@ literal(Input &in)
 }
 
 void
-check(const std::string &fmt, const char *want, int wantcount, const std::string &got, int count)
+check(const std::string &fmt, const fakedos::Printed &want, const fakedos::Printed &got)
 {
-	if (got != want || count != wantcount) {
+	if (!(got == want)) {
 		std::fprintf(stderr, "format \"%s\": host \"%s\" (%d), DOS runtime \"%s\" (%d)\n",
-		             fmt.c_str(), want, wantcount, got.c_str(), count);
+		             fmt.c_str(), want.bytes.c_str(), want.count, got.bytes.c_str(), got.count);
 		std::abort();
 	}
+}
+
+// What the host and the runtime make of fmt with the one argument.
+template <typename T>
+void
+both(const std::string &fmt, T arg, fakedos::Printed &host, fakedos::Printed &runtime)
+{
+	host = fakedos::host(fmt.c_str(), arg);
+	runtime.bytes = fakedos::formatted(&runtime.count, fmt.c_str(), arg);
 }
 
 } // namespace
@@ -76,13 +85,12 @@ LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 		int v;
 		std::memcpy(&v, &u, sizeof v);
 
-		static char want[4096];
-		int wantcount = str ? std::snprintf(want, sizeof want, fmt.c_str(), s.c_str())
-		                    : std::snprintf(want, sizeof want, fmt.c_str(), v);
-		int count = -1;
-		std::string got = str ? fakedos::formatted(&count, fmt.c_str(), s.c_str())
-		                      : fakedos::formatted(&count, fmt.c_str(), v);
-		check(fmt, want, wantcount, got, count);
+		fakedos::Printed want, got;
+		if (str)
+			both(fmt, s.c_str(), want, got);
+		else
+			both(fmt, v, want, got);
+		check(fmt, want, got);
 
 		// A conversion the runtime lacks: what came before is formatted,
 		// the rest written as it stands.
@@ -90,10 +98,10 @@ LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 		const char *const lacking[] = {"%x", "%5.2f", "%ld", "%+d", "% d", "%1234d", "%c", "%"};
 		unsigned which = in.take() % 8;
 		std::string rest = lacking[which] + (which == 7 ? std::string() : literal(in) + conv);
-		std::string whole = std::string(want) + rest;
-		got = str ? fakedos::formatted(&count, (fmt + rest).c_str(), s.c_str())
-		          : fakedos::formatted(&count, (fmt + rest).c_str(), v);
-		check(fmt + rest, whole.c_str(), static_cast<int>(whole.size()), got, count);
+		std::string whole = want.bytes + rest;
+		got.bytes = str ? fakedos::formatted(&got.count, (fmt + rest).c_str(), s.c_str())
+		                : fakedos::formatted(&got.count, (fmt + rest).c_str(), v);
+		check(fmt + rest, {whole, static_cast<int>(whole.size())}, got);
 	}
 	return 0;
 }

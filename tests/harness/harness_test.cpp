@@ -127,7 +127,7 @@ driver(const Scratch &s, const fs::path &inner, const std::string &filter, const
 	            "--scratch=" + inner.string(), "--env=FW_REAL=" + fwtest::tier.program,
 	            "--env=FW_WRONG_AT=" + std::to_string(kWrongAt), "--env=" + marked, "--", program});
 	// The driver's own start, and wine's, are allowed for.
-	return s.exec(cmd, "", {}, kDeadline + fwtest::tier.crossdeadline);
+	return s.exec(cmd, "", {}, kDeadline + fwtest::tier.slowstart);
 }
 
 // The driver's peak with the real program on the largest case: what a

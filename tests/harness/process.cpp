@@ -24,7 +24,7 @@ namespace fwtest
 How &
 How::whole()
 {
-	big = true;
+	wholerange = true;
 	return *this;
 }
 

@@ -45,7 +45,7 @@ struct How {
 	std::vector<std::string> args; // words after it
 	long long fsize = -1;          // the process's file size limit in bytes, if >= 0
 	bool closed = false;           // standard input closed rather than read from the bytes
-	bool big = false;              // writes the whole range: the longer deadline
+	bool wholerange = false;       // writes the whole range: the longer deadline
 	std::string stdout_file;       // standard output to this file in the directory, not to the runner
 	// The command is a wrapper (wine, valgrind, a DOS runner) that meets a
 	// file size limit in its own terms, with SIGXFSZ ignored for it; the

@@ -88,7 +88,7 @@ Scratch::exec(const std::vector<std::string> &cmd, const std::string &input, con
               int deadline_s) const
 {
 	if (deadline_s <= 0)
-		deadline_s = how.big ? tier.longdeadline : tier.deadline;
+		deadline_s = how.wholerange ? tier.longdeadline : tier.deadline;
 	writefile(root_ / "stdin", input);
 	return execute(cmd, work_, root_ / "stdin", how, deadline_s);
 }

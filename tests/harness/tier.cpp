@@ -67,7 +67,7 @@ Tier::load(const fs::path &file)
 	                                                 {"windows-standins", &winstandins},
 	                                                 {"dos-standins", &dosstandins}};
 	const std::map<std::string, int *> numbers = {
-	    {"deadline", &deadline}, {"long-deadline", &longdeadline}, {"cross-deadline", &crossdeadline}};
+	    {"deadline", &deadline}, {"long-deadline", &longdeadline}, {"slow-start", &slowstart}};
 	std::string key, value;
 	for (std::string line; std::getline(in, line);) {
 		if (!keyvalue(line, key, value))

@@ -26,7 +26,7 @@ struct Tier {
 	std::vector<std::string> names; // a command that prints the name a file gets there, if not its own
 	int deadline = 0;               // seconds a run may take
 	int longdeadline = 0;           // the same for the cases that write the whole range
-	int crossdeadline = 0;          // the same for a run under wine or in DOSBox
+	int slowstart = 0;              // seconds a run whose start is slow may take: wine, DOSBox, QEMU
 	std::filesystem::path scratch;  // where runs get their directories
 	// Words before command() that run it with its output discarded and
 	// then hand what it left of the input to the next reader, whose
