@@ -12,20 +12,27 @@ if(FRAMEWRIGHT_CLANG_TIDY)
 	if(FRAMEWRIGHT_STRICT)
 		set(tidy_strict --warnings-as-errors=*)
 	endif()
+	# clang-tidy counts the warnings it generated in headers it does not
+	# report on, thousands in GoogleTest's, and says so even as it passes:
+	# that one line is left out, its findings and its status kept.
+	set(tidy bash -c [[out=$("$0" "$@" 2>&1)
+st=$?
+grep -v '^[0-9]* warnings\? generated\.$' <<<"$out"
+exit $st]] ${FRAMEWRIGHT_CLANG_TIDY})
 	set(standins ${CMAKE_CURRENT_SOURCE_DIR}/standins)
 	set(host_standins ${standins}/logargs.cpp ${standins}/forever.cpp ${standins}/hang.cpp)
 	if(NOT WIN32)
 		list(APPEND host_standins ${standins}/onebyte.cpp)
 	endif()
 	add_test(NAME lint.clang-tidy
-		COMMAND ${FRAMEWRIGHT_CLANG_TIDY} -p ${CMAKE_BINARY_DIR} --quiet ${tidy_strict}
+		COMMAND ${tidy} -p ${CMAKE_BINARY_DIR} --quiet ${tidy_strict}
 			${PROJECT_SOURCE_DIR}/PROGRAMS/TRELLAX.cpp ${DOSRT_STREAMS} ${harness_sources} ${host_standins})
 	set_tests_properties(lint.clang-tidy PROPERTIES LABELS lint)
 	if(dos_build)
 		# The DOS calls, the start-up code and the DOS stand-ins build for
 		# DOS alone, so they are read with that build's commands.
 		add_test(NAME lint.clang-tidy-dos
-			COMMAND ${FRAMEWRIGHT_CLANG_TIDY} -p ${FRAMEWRIGHT_DOS_BUILD} --quiet ${tidy_strict} ${DOSRT_DOS}
+			COMMAND ${tidy} -p ${FRAMEWRIGHT_DOS_BUILD} --quiet ${tidy_strict} ${DOSRT_DOS}
 				${standins}/launch.cpp ${standins}/chain.cpp ${standins}/spoil.cpp ${standins}/dosextra.cpp)
 		set_tests_properties(lint.clang-tidy-dos PROPERTIES LABELS lint)
 	endif()

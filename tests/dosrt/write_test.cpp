@@ -90,12 +90,14 @@ TEST(Streams, EveryWritePathAtEveryBufferEdge)
 }
 
 // The batch's write path: written in blocks of at least a sector, the
-// last excepted, since DOS reads a sector in before it writes part of one; any short or failed block, or a
-// failing close, makes the close fail, so that the program's status is 255.
+// last excepted, since DOS reads a sector in before it writes part of
+// one; any short or failed block, or a failing close, makes the close
+// fail, so that the program's status is 255.
 constexpr unsigned kSector = 512;
 
+// A batch of 600 frame lines, frames -300 to 299, as the host prints them.
 std::string
-batch()
+sixhundred()
 {
 	std::string s;
 	for (int n = -300; n < 300; n++)
@@ -106,7 +108,7 @@ batch()
 TEST(Write, WritesTheBatchInBlocks)
 {
 	reset();
-	std::string want = batch();
+	std::string want = sixhundred();
 	dosrt::File *f = dosrt::open("RUN.BAT", "wb");
 	ASSERT_NE(f, nullptr);
 	for (int n = -300; n < 300; n++) {
@@ -123,7 +125,7 @@ TEST(Write, WritesTheBatchInBlocks)
 
 TEST(Write, EveryFaultMakesTheCloseFail)
 {
-	std::string want = batch();
+	std::string want = sixhundred();
 	std::size_t blocks = 0;
 	{
 		reset();
@@ -157,7 +159,7 @@ TEST(Write, EveryFaultMakesTheCloseFail)
 // did not fit.
 TEST(Write, AFullDiskKeepsWhatFits)
 {
-	std::string want = batch(), lf;
+	std::string want = sixhundred(), lf;
 	for (char c : want)
 		if (c != '\r')
 			lf += c;
@@ -187,7 +189,7 @@ TEST(Write, AFullDiskKeepsWhatFits)
 // does.
 TEST(Write, AFaultIsFinal)
 {
-	std::string want = batch();
+	std::string want = sixhundred();
 	for (const char *mode : {"wb", "w"})
 		for (bool failed : {false, true})
 			for (int k : {0, 1, 3}) {

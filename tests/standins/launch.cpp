@@ -75,7 +75,7 @@ largest()
 }
 
 unsigned
-number(const char *s)
+decimal(const char *s)
 {
 	unsigned n = 0;
 	for (; *s >= '0' && *s <= '9'; s++)
@@ -196,13 +196,13 @@ options(int argc, char **argv, Options &o)
 		}
 		const char *value = argv[++i];
 		if (letter == 'p')
-			o.paras = number(value);
+			o.paras = decimal(value);
 		else if (letter == 'e')
 			o.errfile = value;
 		else if (letter == 's')
 			o.statusfile = value;
 		else if (letter == 'f')
-			o.held = number(value);
+			o.held = decimal(value);
 	}
 	if (i >= argc)
 		return false;
