@@ -5,13 +5,15 @@
 #   bench/batch.sh [PROGRAM [RUNS]]     default: build/default/framewright, 21
 set -euo pipefail
 
+here=$(dirname "$(realpath "$0")")
 prog=$(realpath "${1:-build/default/framewright}")
 runs=${2:-21}
 lines=65536
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 cd "$dir"
-printf 'BIG.BAT\nVividw -g 3 -r\nDTA *.TGA /ff /r8 /s50 /obobyohed.fli\nCIRB\n-32768\n32767\n' >answers
+# The answers for the largest batch, the same for both benchmarks.
+cp "$here/answers.txt" answers
 
 # Prints the median wall time of a command, in microseconds, over $runs runs.
 median() {

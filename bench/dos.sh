@@ -27,7 +27,8 @@ dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 cd "$dir"
 export DOSBOX_RUN_CPU="core=normal\ncycles=fixed $cycles"
-printf 'BIG.BAT\nVividw -g 3 -r\nDTA *.TGA /ff /r8 /s50 /obobyohed.fli\nCIRB\n-32768\n32767\n' >answers
+# The answers for the largest batch, the same for both benchmarks.
+cp "$here/answers.txt" answers
 
 # Prints the fastest of $runs runs of a command, in milliseconds.
 fastest() {

@@ -11,11 +11,6 @@
 #include "bytes.h"
 #include "fakesys.h"
 
-// The formats come from tables: the point is to hand the runtime and the
-// host the same format, whatever it is.
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-#pragma GCC diagnostic ignored "-Wformat-security"
-
 namespace
 {
 
@@ -56,8 +51,14 @@ TEST(Streams, EveryWritePathAtEveryBufferEdge)
 	     [](dosrt::File *f, const std::string &) { return dosrt::fprintf(f, "%s", "\n\n"); }},
 	    {"the rest as it stands", Printed{"%x%s", 4},
 	     [](dosrt::File *f, const std::string &) {
-		     const char *lacking = "%x%s"; // a format without its arguments, on purpose
+		     // A format without its arguments, on purpose: the runtime
+		     // writes what it lacks as it stands.
+		     const char *lacking = "%x%s";
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#pragma GCC diagnostic ignored "-Wformat-security"
 		     return dosrt::fprintf(f, lacking);
+#pragma GCC diagnostic pop
 	     }},
 	};
 	struct Stream {
