@@ -45,23 +45,19 @@ class OwnOutput(unittest.TestCase):
                     self.assertEqual(bytes(m.out), b"", "the console")
                     self.assertNotIn(0x3C, [ax >> 8 for ax, _ in m.calls], "the batch created anew")
 
-    def test_another_file_in_the_same_directory_sector_is_another_file(self):
-        # RUN.BAT and LOG.TXT: one sector of the root, two entries in it.
-        for version in (DOS3, DOS4):
-            with self.subTest(version=version):
-                m = run(b"LOG.TXT", {b"RUN.BAT": b"old\r\n"}, version=version)
-                self.ran(m)
-                self.assertEqual(m.file(b"RUN.BAT"), BATCH)
-                self.assertTrue(m.file(b"LOG.TXT").endswith(ASKED), m.file(b"LOG.TXT")[-40:])
+    def apart(self, m, log):
+        """The batch in RUN.BAT, and the dialogue in standard output's file."""
+        self.ran(m)
+        self.assertEqual(m.file(b"RUN.BAT"), BATCH)
+        self.assertTrue(m.file(log).endswith(ASKED), m.file(log)[-40:])
 
-    def test_the_same_entry_on_another_drive_is_another_file(self):
-        # Each drive's first file: the same sector, index and name.
-        for version in (DOS3, DOS4):
-            with self.subTest(version=version):
-                m = run(b"D:RUN.BAT", {b"RUN.BAT": b"old\r\n"}, version=version)
-                self.ran(m)
-                self.assertEqual(m.file(b"RUN.BAT"), BATCH)
-                self.assertTrue(m.file(b"D:RUN.BAT").endswith(ASKED), m.file(b"D:RUN.BAT")[-40:])
+    def test_another_file_is_another_file(self):
+        # LOG.TXT: another entry in RUN.BAT's sector of the root; D:RUN.BAT:
+        # on each drive the first file, the same sector, index and name.
+        for log in (b"LOG.TXT", b"D:RUN.BAT"):
+            for version in (DOS3, DOS4):
+                with self.subTest(log=log, version=version):
+                    self.apart(run(log, {b"RUN.BAT": b"old\r\n"}, version=version), log)
 
     def test_no_plain_answer_is_no_match(self):
         # DOSBox answers 1216h, not 1220h; DOS 2 has no file table to
@@ -72,10 +68,8 @@ class OwnOutput(unittest.TestCase):
         dialogue = len(run(b"LOG.TXT").file(b"LOG.TXT"))
         for version, multiplex in ((DOSBOX, "1216h"), (DOS4, "none"), ((2, 11), "both"), ((3, 0), "both")):
             with self.subTest(version=version, multiplex=multiplex):
-                m = run(b"LOG.TXT", {b"RUN.BAT": b"old\r\n"}, version=version, multiplex=multiplex)
-                self.ran(m)
-                self.assertEqual(m.file(b"RUN.BAT"), BATCH)
-                self.assertTrue(m.file(b"LOG.TXT").endswith(ASKED), m.file(b"LOG.TXT")[-40:])
+                self.apart(run(b"LOG.TXT", {b"RUN.BAT": b"old\r\n"}, version=version, multiplex=multiplex),
+                           b"LOG.TXT")
                 m = run(b"RUN.BAT", version=version, multiplex=multiplex, answers=LONG)
                 self.ran(m)
                 self.assertEqual(m.file(b"RUN.BAT"), LONG_BATCH[:dialogue])
