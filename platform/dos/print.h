@@ -39,7 +39,7 @@
 		} else {                                                                                     \
 			return ::dosrt::print::NoFormat{};                                                   \
 		}                                                                                            \
-	}(::dosrt::print::Literal<::dosrt::print::kArray<decltype((fmt))>>{})
+	}(::dosrt::print::IsLiteral<::dosrt::print::kArray<decltype((fmt))>>{})
 
 namespace dosrt::print
 {
@@ -48,7 +48,7 @@ namespace dosrt::print
 // answer as a type, for FW_FORMAT.
 template <typename T> inline constexpr bool kArray = false;
 template <decltype(sizeof 0) N> inline constexpr bool kArray<const char (&)[N]> = true;
-template <bool B> struct Literal {
+template <bool B> struct IsLiteral {
 	static constexpr bool value = B;
 };
 // What FW_FORMAT gives where the build has failed already.
