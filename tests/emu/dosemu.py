@@ -24,8 +24,9 @@ GUARD = 0x100             # paragraphs of guard above the block
 PATTERN = b"\xa5\x5a"
 CARRY = 1
 DIRECTION = 0x400
-CONSOLE = 0x80 | 0x03     # a device: the console, standard input and output
-NUL = 0x80 | 0x04         # a device: NUL
+DEVICE = 0x80             # the device word's bit for a device, not a file
+CONSOLE = DEVICE | 0x03   # a device: the console, standard input and output
+NUL = DEVICE | 0x04       # a device: NUL
 NUL_INPUT = object()      # standard input on the NUL device, as Machine's stdin
 HANDLES = 20              # the program's handle table, at 18h in its PSP
 TABLE = 0x0800            # the segment of DOS's file table
@@ -100,7 +101,8 @@ class Machine:
         # The entries DOS made at its start, handles 0 to 4 (the console's
         # three, AUX's and PRN's), and the one the shell opened for
         # standard output's file.
-        self.table = [Entry(b"CON", CONSOLE) for _ in range(3)] + [Entry(b"AUX", 0x80), Entry(b"PRN", 0xA0)]
+        self.table = [Entry(b"CON", CONSOLE) for _ in range(3)]
+        self.table += [Entry(b"AUX", DEVICE), Entry(b"PRN", DEVICE | 0x20)]
         self.shell = None
         if stdout is not None:
             key = self._key(stdout)
@@ -306,19 +308,23 @@ class Machine:
         self._jft(handle, self.table.index(entry))
         return self._ok(handle)
 
+    def _entrysize(self):
+        """The bytes of a file table entry: DOS 4 made it longer."""
+        return 0x3B if self.version[0] >= 4 else 0x35
+
     def _layout(self, entry):
         """An entry's bytes as DOS keeps them: its handles, its device
         word, its size and position, and the directory entry it was
         opened by (sector, index, name), from 1Bh in DOS 4 and later,
         from 1Dh in DOS 3, where the last cluster read comes first."""
-        if entry.info & 0x80:
+        if entry.info & DEVICE:
             fcb, sector, index = entry.name.ljust(11), 0, 0
         else:
             base, _, ext = entry.name[2:].partition(b".")
             fcb = base.ljust(8) + ext.ljust(3)
             sector, index = 0x40 + entry.slot // 16, entry.slot % 16
         last = 0 if entry.pos == 0 else 2 + (entry.pos - 1) // 512
-        e = bytearray(0x3B if self.version[0] >= 4 else 0x35)
+        e = bytearray(self._entrysize())
         e[0:2] = entry.users.to_bytes(2, "little")
         e[5:7] = entry.info.to_bytes(2, "little")
         e[0x11:0x15] = entry.size.to_bytes(4, "little")
@@ -349,15 +355,14 @@ class Machine:
             return self._carry(False)
         if bx >= len(self.table):
             return self._carry(True)
-        size = 0x3B if self.version[0] >= 4 else 0x35
-        at = 6 + bx * size
+        at = 6 + bx * self._entrysize()
         uc.mem_write(TABLE * 16 + at, bytes(self._layout(self.table[bx])))
         uc.reg_write(UC_X86_REG_ES, TABLE)
         uc.reg_write(UC_X86_REG_DI, at)
         return self._carry(False)
 
     def _write(self, handle, entry, data):
-        if entry.info & 0x80:
+        if entry.info & DEVICE:
             if handle not in (1, 2):
                 return self._fail(5)
             (self.out if handle == 1 else self.err).extend(data)
@@ -386,7 +391,7 @@ class Machine:
         return self._ok(len(data))
 
     def _seek(self, entry, whence, offset):
-        if entry.info & 0x80:
+        if entry.info & DEVICE:
             return self._ok(0)
         base = (0, entry.pos, len(self.files[entry.name]))[whence]
         entry.pos = (base + offset) & 0xFFFFFFFF

@@ -117,7 +117,7 @@ running(const std::string &name, const std::string &marked)
 // starts carries the mark.
 fwtest::Outcome
 driver(const Scratch &s, const fs::path &inner, const std::string &filter, const std::string &program,
-       const std::string &marked = "FW_RUN=")
+       const std::string &marked)
 {
 	std::vector<std::string> cmd = {fs::read_symlink("/proc/self/exe").string(), "--gtest_brief=1",
 	                                "--gtest_filter=" + filter};
@@ -137,8 +137,9 @@ baseline_kb(const Scratch &s)
 {
 	static long kb = 0;
 	if (kb == 0) {
-		fwtest::Outcome o = driver(s, s.root() / "baseline",
-		                           "Cases/Batch.WritesExactBytes/WholeRange", fwtest::tier.program);
+		fwtest::Outcome o =
+		    driver(s, s.root() / "baseline", "Cases/Batch.WritesExactBytes/WholeRange",
+		           fwtest::tier.program, mark("baseline"));
 		EXPECT_EQ(o.status, 0) << "the real program fails its largest case:\n" << o.out;
 		kb = o.maxrss_kb;
 	}
