@@ -89,9 +89,11 @@ def components(insn):
 
 def clocks(insn):
     """(clocks, taken's extra over not taken or None, rep cost an iteration) for one execution:
-    an address of two registers, a base and an index, costs a clock more."""
+    a memory operand addressed by two registers, a base and an index, costs a clock more;
+    LEA, which computes the address and reads nothing there, does not."""
     base, taken, each = table_clocks(insn)
-    pair = any(op.type == X.X86_OP_MEM and op.mem.base != 0 and op.mem.index != 0 for op in insn.operands)
+    pair = insn.mnemonic != "lea" and any(
+        op.type == X.X86_OP_MEM and op.mem.base != 0 and op.mem.index != 0 for op in insn.operands)
     return base + pair, taken, each
 
 

@@ -30,6 +30,9 @@ RULES = [
     ("66670fb7541204", "movzx edx, word [edx+edx+4]", 7, None, 0),
     ("0fb607", "movzx ax, byte [bx]", 6, None, 0),
     ("0fb600", "movzx ax, byte [bx+si]", 7, None, 0),
+    # LEA reads no memory: 2 clocks, whatever the address.
+    ("8d00", "lea ax, [bx+si]", 2, None, 0),
+    ("66678d7c0102", "lea edi, [ecx+eax+2]", 2, None, 0),
     # CMP r/m, reg and r/m, imm read memory in 5; CMP reg, r/m in 6.
     ("3907", "cmp [bx], ax", 5, None, 0),
     ("833f05", "cmp word [bx], 5", 5, None, 0),
