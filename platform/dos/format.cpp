@@ -60,6 +60,20 @@ signeddecimal(int v, char *end)
 	return end;
 }
 
+// 16-bit division: u / d, with the remainder in *r, one divw.  Left to
+// itself, clang widens it to a 32-bit div, which costs a 386 twice as much.
+unsigned short
+divide(unsigned short u, unsigned short d, unsigned short *r)
+{
+	unsigned short q, rem;
+	asm("divw %[d]"
+	    : "=a"(q), "=d"(rem)
+	    : "a"(u), "d"(static_cast<unsigned short>(0)), [d] "r"(d)
+	    : "cc");
+	*r = rem;
+	return q;
+}
+
 } // namespace
 
 // Returns the characters put, counted as the bytes f has taken.
@@ -100,14 +114,36 @@ vformat(File *f, const char *fmt, va_list ap)
 	}
 }
 
-const char print::kPairs[201] =
-    "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
-    "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
-
 void
 print::put(File *f, const char *s, unsigned n)
 {
 	putrun(f, s, n);
+}
+
+void
+print::keep(Kept *k, int v, unsigned width, bool left, bool zero)
+{
+	bool minus = v < 0;
+	auto u = static_cast<unsigned short>(minus ? -v : v);
+	unsigned n = (u >= 10000 ? 5 : u >= 1000 ? 4 : u >= 100 ? 3 : u >= 10 ? 2 : 1) + (minus ? 1 : 0);
+	k->wide = n < width ? width : n;
+	for (unsigned i = 0; i < sizeof k->s; i++)
+		k->s[i] = zero ? '0' : ' ';
+	char *p = k->s + (left ? n : k->wide);
+	k->last = p - 1;
+	do {
+		unsigned short r;
+		u = divide(u, 10, &r);
+		*--p = static_cast<char>('0' + r);
+	} while (u != 0);
+	if (minus)
+		*(zero ? k->s : p - 1) = '-';
+	// Beside v, the values of its ten with the same sign, which share all
+	// but its last digit; none is -0.
+	int d = *k->last - '0';
+	k->table = minus ? "9876543210" : "0123456789";
+	k->low = minus ? v - 9 + d : v - d;
+	k->span = minus && n == 2 ? 9 : 10;
 }
 
 void

@@ -30,12 +30,18 @@ void pad(File *f, char c, unsigned n);
 // in DOSBox, as on a 386, one of them does in a cycle a byte what a call
 // and a loop of compiled code do in ten.  DS and ES both address the
 // program's one segment.
+inline unsigned char *
+store(unsigned char *d, const char *s, unsigned n)
+{
+	unsigned long k = n; // ECX, or RCX on a 64-bit host
+	asm volatile("rep movsb" : "+D"(d), "+S"(s), "+c"(k) : : "memory");
+	return d;
+}
+
 inline void
 copy(File *f, const char *s, unsigned n)
 {
-	unsigned char *d = f->buf + f->pos;
-	unsigned long k = n; // ECX, or RCX on a 64-bit host
-	asm volatile("rep movsb" : "+D"(d), "+S"(s), "+c"(k) : : "memory");
+	store(f->buf + f->pos, s, n);
 	f->pos += n;
 }
 

@@ -3,22 +3,19 @@
 // Every format the program prints is a string literal, and <cstdio> hands
 // each call here with its literal carried in a type, T, whose text() gives
 // it back in a constant expression.  So the format is parsed as the
-// program is compiled, and each piece of it becomes inline code where
-// the call stands: a literal run of up to four bytes stored, a longer one
-// copied by one out-of-line call, a %s measured and copied, a %d of a
-// 16-bit value made into digits two a 16-bit division, a wider one by the
-// run-time formatter's conversion.  Nothing of the format is read as the
-// program runs.
+// program is compiled, and where the call stands become inline code: its
+// strings measured and its numbers' fields made, one check that the
+// buffer has room for the whole line, and its pieces stored.  Nothing of
+// the format is read as the program runs.
 //
 // Taken here: literal text, %% among it, and %s and %d with the flags -
 // and 0 and a width of up to three digits, each with an argument of its
 // type: a char pointer for %s; for %d an int, or a narrower integer, which
-// an argument makes an int (not an unsigned int, nor a long).  Any
-// other literal format, or one whose arguments are of other types, goes
-// whole to the run-time formatter, vformat, which prints it as rt.h
-// promises.  The compiler checks every format as printf's own (see
-// <cstdio>); a format that is not a literal does not build, with one
-// error saying so.
+// an argument makes an int (not an unsigned int, nor a long).  Any other
+// literal format, or one whose arguments are of other types, goes whole
+// to the run-time formatter, vformat, which prints it as rt.h promises.
+// The compiler checks every format as printf's own (see <cstdio>); a
+// format that is not a literal does not build, with one error saying so.
 #pragma once
 
 #include "io.h"
@@ -144,166 +141,159 @@ takes(const char *s, unsigned i)
 	}
 }
 
-// n bytes of literal text at s.  Up to four are stored where they stand;
-// more go through put, one call for all of them.
+// n bytes of s, through the buffer's checks.
 void put(File *f, const char *s, unsigned n);
-
-template <unsigned N>
-__attribute__((always_inline)) inline void
-literal(File *f, const char *s)
-{
-	if constexpr (N > 4) {
-		put(f, s, N);
-	} else if constexpr (N > 0) {
-		if (f->size - f->pos < N)
-			drain(f);
-		unsigned char *d = f->buf + f->pos;
-		for (unsigned k = 0; k < N; k++)
-			d[k] = static_cast<unsigned char>(s[k]);
-		f->pos += N;
-	}
-}
-
-// An index as wide as a pointer, which clang-tidy wants for an offset.
-using Index = decltype(sizeof(const char *));
-
-// "00" to "99", two digits a division.
-extern const char kPairs[201];
-
-// 16-bit division: u / d, with the remainder in *r, one divw.  Left to
-// itself, clang widens it to a 32-bit div, which costs a 386 twice as much.
-__attribute__((always_inline)) inline unsigned short
-divide(unsigned short u, unsigned short d, unsigned short *r)
-{
-	unsigned short q, rem;
-	asm("divw %[d]"
-	    : "=a"(q), "=d"(rem)
-	    : "a"(u), "d"(static_cast<unsigned short>(0)), [d] "r"(d)
-	    : "cc");
-	*r = rem;
-	return q;
-}
-
-// The digits of u written backwards from end, two a division while
-// there are more than two.
-__attribute__((always_inline)) inline void
-decimal16(unsigned short u, unsigned char *end)
-{
-	while (u >= 100) {
-		unsigned short r;
-		u = divide(u, 100, &r);
-		const char *pair = kPairs + 2 * static_cast<Index>(r);
-		end -= 2;
-		end[0] = static_cast<unsigned char>(pair[0]);
-		end[1] = static_cast<unsigned char>(pair[1]);
-	}
-	if (u >= 10) {
-		const char *pair = kPairs + 2 * static_cast<Index>(u);
-		end[-2] = static_cast<unsigned char>(pair[0]);
-		end[-1] = static_cast<unsigned char>(pair[1]);
-	} else {
-		end[-1] = static_cast<unsigned char>('0' + u);
-	}
-}
-
-// How many digits u has.
-inline unsigned
-count(unsigned short u)
-{
-	return u >= 10000 ? 5 : u >= 1000 ? 4 : u >= 100 ? 3 : u >= 10 ? 2 : 1;
-}
-
-// A %d of a value that fits 16 bits, in a field of width W: the sign and
-// digits after spaces, or before them for L, or with zeros between for
-// Z.  Written in place, the buffer made room for first.
-template <unsigned W, bool L, bool Z>
-__attribute__((always_inline)) inline void
-number16(File *f, int v)
-{
-	bool minus = v < 0;
-	auto u = static_cast<unsigned short>(minus ? -v : v);
-	unsigned n = count(u) + (minus ? 1 : 0);
-	unsigned wide = n < W ? W : n;
-	if (f->size - f->pos < wide)
-		drain(f);
-	unsigned char *d = f->buf + f->pos;
-	f->pos += wide;
-	unsigned fill = wide - n;
-	unsigned char *padding = L ? d + n : Z && minus ? d + 1 : d;
-	for (unsigned k = 0; k < fill; k++)
-		padding[k] = Z ? '0' : ' ';
-	if (minus)
-		*(L || Z ? d : d + fill) = '-';
-	decimal16(u, L ? d + n : d + wide);
-}
-
 // A %d of any int, or in a wide field: the run-time formatter's steps.
 void number(File *f, Conversion c, int v);
 
-// The conversion whose % is at T's index At, with its argument.
-template <typename T, unsigned At, typename A>
+// What a conversion puts, measured first: a %s, or a number's field.
+struct Piece {
+	const char *s;
+	unsigned n;
+};
+
+// A 16-bit %d's last field, and the values whose fields differ from it in
+// the last digit alone: a frame's number is mostly the last one's with
+// that digit one more, or one less below zero.
+struct Kept {
+	char s[8];
+	unsigned wide;     // of s
+	char *last;        // its last digit
+	const char *table; // that digit of each value from low on
+	int low;
+	unsigned span; // how many values, or 0 before the first
+};
+
+// Keeps v's field in k, of the width given or wider (format.cpp).
+void keep(Kept *k, int v, unsigned width, bool left, bool zero);
+
+// Whether a %d with this argument is a 16-bit value in a field Kept holds.
+template <typename A>
+constexpr bool
+sixteen(Conversion c)
+{
+	return sizeof(A) < sizeof(int) && c.width <= 8;
+}
+
+// A 16-bit %d in a field of width W: the sign and digits after spaces, or
+// before them for L, or with zeros between for Z.  Only a value whose
+// digits but the last are not the last field's is made afresh, out of line.
+template <unsigned W, bool L, bool Z>
+__attribute__((always_inline)) inline const char *
+field(int v, unsigned *n)
+{
+	static Kept k;
+	auto i = static_cast<unsigned>(v - k.low);
+	if (__builtin_expect(i < k.span, 1))
+		*k.last = k.table[i];
+	else
+		keep(&k, v, W, L, Z);
+	*n = k.wide;
+	return k.s;
+}
+
+// A call goes over its format twice: to measure its conversions, so that
+// one check sees whether the buffer has room for the whole line; then to
+// store the pieces through one pointer, d, no check a piece, or where even
+// a drained buffer lacks the room, or nothing is converted, to put them.
+enum Pass { kMeasure, kStore, kPut };
+
+template <Pass P>
 __attribute__((always_inline)) inline void
-convert(File *f, A a)
+bytes(File *f, unsigned char *&d, const char *s, unsigned n)
+{
+	if constexpr (P == kStore)
+		d = store(d, s, n);
+	else
+		put(f, s, n);
+}
+
+// N bytes of the format's own text: up to four stored where they stand.
+template <Pass P, unsigned N>
+__attribute__((always_inline)) inline void
+text(File *f, unsigned char *&d, const char *s)
+{
+	if constexpr (P == kStore && N <= 4) {
+		for (unsigned k = 0; k < N; k++)
+			d[k] = static_cast<unsigned char>(s[k]);
+		d += N;
+	} else if constexpr (P != kMeasure && N > 0) {
+		bytes<P>(f, d, s, N);
+	}
+}
+
+template <Pass P>
+__attribute__((always_inline)) inline void
+spaces(File *f, unsigned char *&d, unsigned n)
+{
+	if constexpr (P == kStore) {
+		for (; n != 0; n--)
+			*d++ = ' ';
+	} else {
+		pad(f, ' ', n);
+	}
+}
+
+// A pass over T's format from its index I on, its conversions' pieces in
+// p: returns the most bytes the line can take.
+template <Pass P, typename T, unsigned I, typename... A>
+unsigned walk(File *f, unsigned char *&d, Piece *p, A... a);
+
+// The first argument's conversion, whose % is at At, and the rest.
+template <Pass P, typename T, unsigned At, typename A, typename... R>
+__attribute__((always_inline)) inline unsigned
+convert(File *f, unsigned char *&d, Piece *p, A a, R... r)
 {
 	constexpr Conversion c = conversion(T::text(), At);
-	if constexpr (c.letter == 's') {
+	unsigned room = c.width > 11 ? c.width : 11; // any int's sign and digits
+	if constexpr (P == kMeasure && c.letter == 's') {
 		const char *s = a;
-		if (s == nullptr)
-			s = "(null)";
-		unsigned n = length(s);
-		if constexpr (c.width != 0 && !c.left) {
-			if (n < c.width)
-				pad(f, ' ', c.width - n);
-		}
-		putrun(f, s, n);
-		if constexpr (c.width != 0 && c.left) {
-			if (n < c.width)
-				pad(f, ' ', c.width - n);
-		}
-	} else if constexpr (sizeof(A) < sizeof(int) && c.width <= 8) {
-		// A narrow field, which any buffer has room for once drained.
-		// cppcheck-suppress constStatement ; a template's arguments, read as comparisons
-		number16<c.width, c.left, c.zero && !c.left>(f, a);
-	} else {
+		p->s = s != nullptr ? s : "(null)";
+		p->n = length(p->s);
+		room = p->n < c.width ? c.width : p->n;
+	} else if constexpr (P == kMeasure && sixteen<A>(c)) {
+		constexpr bool zeros = c.zero && !c.left;
+		p->s = field<c.width, c.left, zeros>(a, &p->n);
+		room = 8; // the whole of the kept field is stored
+	} else if constexpr (c.letter == 's') {
+		unsigned fill = p->n < c.width ? c.width - p->n : 0;
+		if constexpr (c.width != 0 && !c.left)
+			spaces<P>(f, d, fill);
+		bytes<P>(f, d, p->s, p->n);
+		if constexpr (c.width != 0 && c.left)
+			spaces<P>(f, d, fill);
+	} else if constexpr (sixteen<A>(c) && P == kStore) {
+		__builtin_memcpy(d, p->s, 8);
+		d += p->n;
+	} else if constexpr (sixteen<A>(c)) {
+		put(f, p->s, p->n);
+	} else if constexpr (P != kMeasure) {
+		if constexpr (P == kStore)
+			f->pos = static_cast<unsigned>(d - f->buf);
 		number(f, c, a);
+		d = f->buf + f->pos;
 	}
+	return room + walk<P, T, c.end>(f, d, p + 1, r...);
 }
 
-// The format of T from its index I on, where no argument is left: the
-// literal run, and after a %% the rest.
-template <typename T, unsigned I>
-__attribute__((always_inline)) inline void
-pieces(File *f)
+// The text up to the next conversion, a %% one % of it, and on.
+template <Pass P, typename T, unsigned I, typename... A>
+__attribute__((always_inline)) inline unsigned
+walk(File *f, unsigned char *&d, Piece *p, A... a)
 {
 	constexpr const char *s = T::text();
 	constexpr unsigned at = textend(s, I);
-	literal<at - I>(f, s + I);
-	if constexpr (s[at] == '%') {
-		// %%: one % goes with the text before it.
-		literal<1>(f, "%");
-		pieces<T, at + 2>(f);
-	}
+	constexpr bool percent = s[at] == '%' && s[at + 1] == '%';
+	text<P, at - I + percent>(f, d, s + I);
+	if constexpr (percent)
+		return at + 1 - I + walk<P, T, at + 2>(f, d, p, a...);
+	else if constexpr (s[at] == '%')
+		return at - I + convert<P, T, at>(f, d, p, a...);
+	else
+		return at - I;
 }
 
-// The same with arguments left: the literal run, then the conversion of
-// the first argument or a %%, then the rest.
-template <typename T, unsigned I, typename A, typename... R>
-__attribute__((always_inline)) inline void
-pieces(File *f, A a, R... r)
-{
-	constexpr const char *s = T::text();
-	constexpr unsigned at = textend(s, I);
-	literal<at - I>(f, s + I);
-	if constexpr (s[at + 1] == '%') {
-		literal<1>(f, "%");
-		pieces<T, at + 2>(f, a, r...);
-	} else {
-		convert<T, at>(f, a);
-		pieces<T, conversion(s, at).end>(f, r...);
-	}
-}
-
-// printf's and fprintf's body: the pieces where the format is ours, the
+// printf's and fprintf's body: the passes where the format is ours, the
 // run-time formatter where it is not.  Returns the characters put, as
 // the bytes f has taken, which the compiler drops where nobody asks.
 template <typename T, typename... A>
@@ -312,7 +302,17 @@ format(File *f, T, A... a)
 {
 	if constexpr (takes<A...>(T::text(), 0)) {
 		const unsigned long start = f->drained + f->pos;
-		pieces<T, 0>(f, a...);
+		Piece p[sizeof...(A) + 1];
+		unsigned char *d = nullptr;
+		unsigned room = walk<kMeasure, T, 0>(f, d, p, a...);
+		// Drained, the buffer is empty.
+		if (sizeof...(A) == 0 || (f->size - f->pos < room && (drain(f), f->size < room))) {
+			walk<kPut, T, 0>(f, d, p, a...);
+		} else {
+			d = f->buf + f->pos;
+			walk<kStore, T, 0>(f, d, p, a...);
+			f->pos = static_cast<unsigned>(d - f->buf);
+		}
 		return static_cast<int>(f->drained + f->pos - start);
 	} else {
 		// The call site's format, checked there as a literal.
