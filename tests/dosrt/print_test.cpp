@@ -140,6 +140,82 @@ TEST(Built, EveryFrameNumber)
 	EXPECT_TRUE(fwtest::same("frames -32768 to 32767", want, fakedos::kept(f)));
 }
 
+// A run of values of type V, one call each, against the host's bytes.
+template <typename V = short, typename Put>
+void
+run(const char *fmt, Put put, int from, int to)
+{
+	dosrt::File *f = fakedos::fresh();
+	std::string want;
+	for (int v = from; v <= to; v++) {
+		put(f, static_cast<V>(v));
+		want += fakedos::host(fmt, static_cast<V>(v)).bytes;
+	}
+	EXPECT_TRUE(
+	    fwtest::same(std::string(fmt) + " from " + std::to_string(from) + " to " + std::to_string(to),
+	                 want, fakedos::kept(f)));
+}
+
+// A 16-bit number's field is the last one's with its last digit changed,
+// where only that digit differs: every field kind and width a kept field
+// holds, through each change of digit count, either way across zero, and
+// values out of order in the same ten and far from the last.
+template <typename Put>
+void
+steps(const char *fmt, Put put)
+{
+	const int runs[][2] = {{-32768, -32750}, {-10011, -9989}, {-1011, -989}, {-111, -89},   {-21, 21},
+	                       {89, 111},        {989, 1011},     {9989, 10011}, {32750, 32767}};
+	for (auto &r : runs)
+		run(fmt, put, r[0], r[1]);
+	dosrt::File *f = fakedos::fresh();
+	std::string want;
+	const short order[] = {17, 13, 19, 10, 17, -13, -17, -10,    -19,   -11, 5,
+	                       0,  -5, -1, 1,  0,  -9,  9,   -32768, 32767, 16};
+	for (short v : order) {
+		put(f, v);
+		want += fakedos::host(fmt, v).bytes;
+	}
+	EXPECT_TRUE(fwtest::same(std::string(fmt) + " out of order", want, fakedos::kept(f)));
+}
+
+TEST(Built, NumbersStepInTheirKeptFields)
+{
+	steps(BUILT("%d"));
+	steps(BUILT("%1d"));
+	steps(BUILT("%4d"));
+	steps(BUILT("%5d"));
+	steps(BUILT("%6d"));
+	steps(BUILT("%7d"));
+	steps(BUILT("%8d"));
+	steps(BUILT("%04d"));
+	steps(BUILT("%05d"));
+	steps(BUILT("%06d"));
+	steps(BUILT("%08d"));
+	steps(BUILT("%-4d|"));
+	steps(BUILT("%-5d|"));
+	steps(BUILT("%-6d|"));
+	steps(BUILT("%-8d|"));
+	run<unsigned short>(BUILT("%d"), 65520, 65535);
+	run<unsigned short>(BUILT("%-6d|"), 65520, 65535);
+	run<signed char>(BUILT("%04d"), -128, 127);
+}
+
+// Two calls whose fields are of one kind, in turn: the field each finds
+// kept is the other's.
+TEST(Built, TwoCallsOfOneFieldKindInTurn)
+{
+	dosrt::File *f = fakedos::fresh();
+	std::string want;
+	for (short v = -15; v <= 15; v++) {
+		dosrt::print::format(f, FW_FORMAT("\n%s %s%04d"), "Vividw", "CIRB", v);
+		dosrt::print::format(f, FW_FORMAT("<%04d>"), static_cast<short>(v + 3));
+		want += fakedos::host("\n%s %s%04d", "Vividw", "CIRB", v).bytes;
+		want += fakedos::host("<%04d>", static_cast<short>(v + 3)).bytes;
+	}
+	EXPECT_TRUE(fwtest::same("two calls in turn", want, fakedos::kept(f)));
+}
+
 // Each inline piece where the stream's buffer is one short of full, full,
 // and one past: what reaches DOS must be what printf writes, in the
 // stream's text or binary form.
@@ -186,6 +262,24 @@ TEST(Built, EveryPieceAtEveryBufferEdge)
 		edges(BUILT("%8d"), n);
 	}
 	edges(BUILT("\n%s %s%04d"), "Vividw -g 3 -r", "CIRB", static_cast<short>(7));
+}
+
+// A line is stored whole where the buffer has room for the most it can
+// take, and put a piece at a time where even a drained buffer has not:
+// strings and fields about as long as each buffer, and longer.
+TEST(Built, LinesAsLongAsTheBufferAndLonger)
+{
+	// The most "\n%s %s%04d" takes beyond its first string.
+	constexpr unsigned kRest = 1 + 1 + 4 + 8;
+	for (unsigned size : {dosrt::kOutBuf, dosrt::kFileBuf})
+		for (unsigned n : {size - kRest - 1, size - kRest, size - kRest + 1, 2 * size + 3}) {
+			std::string trace(n, 'v');
+			edges(BUILT("\n%s %s%04d"), trace.c_str(), "CIRB", static_cast<short>(-7));
+		}
+	edges(BUILT("%999s|"), "ab");
+	edges(BUILT("%-999s|%d"), "ab", 5);
+	edges(BUILT("%999d|"), 5);
+	edges(BUILT("%-999d|"), static_cast<short>(-5));
 }
 
 // Which formats, with which arguments, the compile-time formatter takes
