@@ -139,7 +139,7 @@ print::keep(Kept *k, int v, unsigned width, bool left, bool zero)
 	if (minus)
 		*(zero ? k->s : p - 1) = '-';
 	// Beside v, the values of its ten with the same sign, which share all
-	// but its last digit; none is -0.
+	// its digits but the last: -9 to -1 where it is one digit below zero.
 	int d = *k->last - '0';
 	k->table = minus ? "9876543210" : "0123456789";
 	k->low = minus ? v - 9 + d : v - d;

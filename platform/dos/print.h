@@ -175,19 +175,20 @@ sixteen(Conversion c)
 	return sizeof(A) < sizeof(int) && c.width <= 8;
 }
 
-// A 16-bit %d in a field of width W: the sign and digits after spaces, or
-// before them for L, or with zeros between for Z.  Only a value whose
-// digits but the last are not the last field's is made afresh, out of line.
-template <unsigned W, bool L, bool Z>
+// The field of a 16-bit %d whose % is at T's index At.  Each conversion
+// of each call keeps its own; only a value whose digits but the last are
+// not the last field's is made afresh, out of line.
+template <typename T, unsigned At>
 __attribute__((always_inline)) inline const char *
 field(int v, unsigned *n)
 {
+	constexpr Conversion c = conversion(T::text(), At);
 	static Kept k;
 	auto i = static_cast<unsigned>(v - k.low);
 	if (__builtin_expect(i < k.span, 1))
 		*k.last = k.table[i];
 	else
-		keep(&k, v, W, L, Z);
+		keep(&k, v, c.width, c.left, c.zero && !c.left);
 	*n = k.wide;
 	return k.s;
 }
@@ -252,8 +253,7 @@ convert(File *f, unsigned char *&d, Piece *p, A a, R... r)
 		p->n = length(p->s);
 		room = p->n < c.width ? c.width : p->n;
 	} else if constexpr (P == kMeasure && sixteen<A>(c)) {
-		constexpr bool zeros = c.zero && !c.left;
-		p->s = field<c.width, c.left, zeros>(a, &p->n);
+		p->s = field<T, At>(a, &p->n);
 		room = 8; // the whole of the kept field is stored
 	} else if constexpr (c.letter == 's') {
 		unsigned fill = p->n < c.width ? c.width - p->n : 0;

@@ -201,6 +201,15 @@ TEST(Built, NumbersStepInTheirKeptFields)
 	run<signed char>(BUILT("%04d"), -128, 127);
 }
 
+// Numbers of one field kind in one call: each its own field.
+TEST(Built, NumbersOfOneKindInOneCall)
+{
+	for (short n : kShorts) {
+		compare(BUILT("%d,%d"), n, static_cast<short>(n + 1));
+		compare(BUILT("%04d %04d %04d"), n, static_cast<short>(7), static_cast<short>(n - 1));
+	}
+}
+
 // Two calls whose fields are of one kind, in turn: the field each finds
 // kept is the other's.
 TEST(Built, TwoCallsOfOneFieldKindInTurn)
