@@ -278,7 +278,8 @@ TEST(Built, EveryPieceAtEveryBufferEdge)
 // strings and fields about as long as each buffer, and longer.
 TEST(Built, LinesAsLongAsTheBufferAndLonger)
 {
-	// The most "\n%s %s%04d" takes beyond its first string.
+	// The most "\n%s %s%04d" takes beyond its first string: its two bytes
+	// of text, the prefix's four, and the eight a kept field is stored in.
 	constexpr unsigned kRest = 1 + 1 + 4 + 8;
 	for (unsigned size : {dosrt::kOutBuf, dosrt::kFileBuf})
 		for (unsigned n : {size - kRest - 1, size - kRest, size - kRest + 1, 2 * size + 3}) {
