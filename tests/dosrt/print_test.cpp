@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "../../platform/dos/print.h"
 #include "bytes.h"
@@ -140,20 +141,29 @@ TEST(Built, EveryFrameNumber)
 	EXPECT_TRUE(fwtest::same("frames -32768 to 32767", want, fakedos::kept(f)));
 }
 
-// A run of values of type V, one call each, against the host's bytes.
+// Values of type V, one call each into one file, against the host's bytes.
+template <typename V, typename Put>
+void
+series(const std::string &what, const char *fmt, Put put, const std::vector<V> &values)
+{
+	dosrt::File *f = fakedos::fresh();
+	std::string want;
+	for (V v : values) {
+		put(f, v);
+		want += fakedos::host(fmt, v).bytes;
+	}
+	EXPECT_TRUE(fwtest::same(std::string(fmt) + " " + what, want, fakedos::kept(f)));
+}
+
+// The values from one to another.
 template <typename V = short, typename Put>
 void
 run(const char *fmt, Put put, int from, int to)
 {
-	dosrt::File *f = fakedos::fresh();
-	std::string want;
-	for (int v = from; v <= to; v++) {
-		put(f, static_cast<V>(v));
-		want += fakedos::host(fmt, static_cast<V>(v)).bytes;
-	}
-	EXPECT_TRUE(
-	    fwtest::same(std::string(fmt) + " from " + std::to_string(from) + " to " + std::to_string(to),
-	                 want, fakedos::kept(f)));
+	std::vector<V> values;
+	for (int v = from; v <= to; v++)
+		values.push_back(static_cast<V>(v));
+	series("from " + std::to_string(from) + " to " + std::to_string(to), fmt, put, values);
 }
 
 // A 16-bit number's field is the last one's with its last digit changed,
@@ -168,15 +178,8 @@ steps(const char *fmt, Put put)
 	                       {89, 111},        {989, 1011},     {9989, 10011}, {32750, 32767}};
 	for (auto &r : runs)
 		run(fmt, put, r[0], r[1]);
-	dosrt::File *f = fakedos::fresh();
-	std::string want;
-	const short order[] = {17, 13, 19, 10, 17, -13, -17, -10,    -19,   -11, 5,
-	                       0,  -5, -1, 1,  0,  -9,  9,   -32768, 32767, 16};
-	for (short v : order) {
-		put(f, v);
-		want += fakedos::host(fmt, v).bytes;
-	}
-	EXPECT_TRUE(fwtest::same(std::string(fmt) + " out of order", want, fakedos::kept(f)));
+	series<short>("out of order", fmt, put, {17, 13, 19, 10, 17, -13, -17, -10,    -19,   -11, 5,
+	                                         0,  -5, -1, 1,  0,  -9,  9,   -32768, 32767, 16});
 }
 
 TEST(Built, NumbersStepInTheirKeptFields)
