@@ -1,8 +1,8 @@
 # The Windows and DOS programs, built beside this one from the same source
 # with their toolchains: the tests run them, under wine, in DOSBox and on
-# the DOSes QEMU boots, and the release packages them.  Each is made only where something needs it,
-# and declared only where its tools are found; FRAMEWRIGHT_CROSS_MISSING
-# says what is missing for the others.
+# the DOSes QEMU boots, and the release packages them.  Each is made only
+# where something needs it, and declared only where its tools are found;
+# FRAMEWRIGHT_CROSS_MISSING says what is missing for the others.
 include(ExternalProject)
 set(FRAMEWRIGHT_CROSS_MISSING)
 

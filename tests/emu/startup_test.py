@@ -124,5 +124,6 @@ class Startup(unittest.TestCase):
                     else:
                         self.assertEqual(len(after), 1, "writes after the disk was full: %s" % after)
 
+
 if __name__ == "__main__":
     unittest.main()
