@@ -53,8 +53,9 @@ length(const char *s)
 	return static_cast<unsigned>(~left - 1);
 }
 
-// Puts n bytes of s: the formatters' inner step, twice a frame line.  Where
-// the buffer has the room, they go in with one copy.
+// Puts n bytes of s: the run-time formatter's inner step, and print::put's,
+// for what a frame line's one room check leaves out.  Where the buffer has
+// the room, they go in with one copy.
 inline void
 putrun(File *f, const char *s, unsigned n)
 {
