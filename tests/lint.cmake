@@ -72,7 +72,7 @@ if(FRAMEWRIGHT_SHELLCHECK)
 		${PROJECT_SOURCE_DIR}/tools/msdos-run ${PROJECT_SOURCE_DIR}/tools/dos-run.sh
 		${PROJECT_SOURCE_DIR}/tools/qemu-dos.sh ${PROJECT_SOURCE_DIR}/bench/batch.sh
 		${PROJECT_SOURCE_DIR}/bench/dos.sh ${CMAKE_CURRENT_SOURCE_DIR}/dist/dist_test.sh
-		${CMAKE_CURRENT_SOURCE_DIR}/dist/release_test.sh)
+		${CMAKE_CURRENT_SOURCE_DIR}/dist/release_test.sh ${CMAKE_CURRENT_SOURCE_DIR}/example/render_test.sh)
 	set_tests_properties(lint.shellcheck PROPERTIES LABELS lint)
 endif()
 
