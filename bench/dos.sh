@@ -3,7 +3,7 @@
 # 65,536 lines) in DOSBox at a fixed 3000 cycles a millisecond, so that the
 # time counts emulated instructions and holds steady on a busy machine.  An
 # empty DOSBox start, measured in the same run, is subtracted.  Reports; it
-# fails only when the batch is wrong.
+# fails only when the batch is wrong or the exact count cannot run.
 #
 #   bench/dos.sh [FRAMEWRI.COM [RUNS]]     default: build/dos/FRAMEWRI.COM, 3
 #
@@ -54,10 +54,4 @@ printf 'FRAMEWRI.COM: %d bytes\n' "$(wc -c <"$prog")"
 printf 'batch:        %d lines, %d bytes\n' "$lines" "$(wc -c <BIG.BAT)"
 printf 'DOSBox:       %d ms for the batch, %d ms for an empty start, at %d cycles/ms\n' "$w" "$e" "$cycles"
 printf 'per line:     %d emulated cycles\n' $(((w - e) * cycles / lines))
-for python in python3 /usr/bin/python3; do
-	if "$python" -c 'import unicorn, capstone' 2>/dev/null; then
-		"$python" "$here/doscount.py" "$prog"
-		exit
-	fi
-done
-echo "no python3 with unicorn and capstone (python3-unicorn python3-capstone) for the exact count" >&2
+"$here/doscount.py" "$prog"

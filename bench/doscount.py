@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Counts exactly what FRAMEWRI.COM costs a batch line, per function, on
 the project's emulated DOS (tests/emu/dosemu.py): the same figures on
 every run and every machine.
@@ -24,7 +24,8 @@ byte.  Two models of a line's cost:
 
 Per function from the ELF the link leaves beside the program
 (FRAMEWRI.COM.elf): inlined code counts as its own function's.  Needs
-Debian's python3-unicorn and python3-capstone, and binutils' addr2line.
+Debian's python3-unicorn and python3-capstone, and binutils' addr2line;
+run as bench/doscount.py, it takes Debian's python3, which has them.
 """
 
 import collections
@@ -32,10 +33,14 @@ import os
 import subprocess
 import sys
 
-import capstone
-from capstone import x86_const as X
-from unicorn import UC_HOOK_BLOCK, UC_HOOK_CODE
-from unicorn.x86_const import UC_X86_REG_CX, UC_X86_REG_ECX
+try:
+    import capstone
+    from capstone import x86_const as X
+    from unicorn import UC_HOOK_BLOCK, UC_HOOK_CODE
+    from unicorn.x86_const import UC_X86_REG_CX, UC_X86_REG_ECX
+except ImportError as e:
+    sys.exit(f"bench/doscount.py: {sys.executable} has no {e.name} "
+             "(Debian's python3-unicorn and python3-capstone, for /usr/bin/python3)")
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "tests", "emu"))
 import dosemu  # noqa: E402

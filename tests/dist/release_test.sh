@@ -6,21 +6,37 @@
 # are the ci workflow's, which the release workflow runs first.
 #
 #   tests/dist/release_test.sh [REPOSITORY]      default: this checkout's HEAD
+#
+# The release is built strict, every tier there, so it needs what the ci
+# workflow needs: .ci/packages installed, and both boot floppies named by
+# FRAMEWRIGHT_FREEDOS_IMAGE and FRAMEWRIGHT_MSDOS_IMAGE (.ci/run names
+# those in ../shared/).
 set -euo pipefail
-
-repo=$(realpath "${1:-$(dirname "$0")/../..}")
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
 
 fail() {
 	echo "FAIL: $*" >&2
 	exit 1
 }
 
+for var in FRAMEWRIGHT_FREEDOS_IMAGE FRAMEWRIGHT_MSDOS_IMAGE; do
+	[ -f "${!var:-}" ] || fail "the release needs $var to name its boot floppy${!var:+, not ${!var}}"
+	printf -v "$var" '%s' "$(realpath "${!var}")"
+	export "${var?}"
+done
+
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+repo=$(realpath "${1:-$(dirname "$0")/../..}")
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+# A build's log is kept, outside the folder that goes, where it fails.
 build() {
+	local log
+	log=$(mktemp --suffix=.log)
 	git clone --quiet "$repo" "$1"
-	(cd "$1" && cmake --preset ci && cmake --build --preset release-dist) >"$1.log" 2>&1 ||
-		{ tail -40 "$1.log" >&2; fail "building the release failed in $1"; }
+	(cd "$1" && cmake --preset ci && cmake --build --preset release-dist) >"$log" 2>&1 ||
+		{ tail -40 "$log" >&2; fail "building the release in $1 failed; the whole log: $log"; }
+	rm "$log"
 }
 
 build "$scratch/a"
