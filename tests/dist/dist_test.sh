@@ -25,6 +25,22 @@ same() {
 	[ "$got" = "$(printf '%s\n' "$@" | sort)" ] || fail "$what holds:"$'\n'"$got"
 }
 
+# DOS text, as both zips carry it: CR LF line ends, printable ASCII.
+dostext() {
+	! LC_ALL=C grep -q $'[^\r]$' "$1" || fail "$1 has a line without CR LF"
+	! LC_ALL=C grep -q $'[^ -~\r]' "$1" || fail "$1 holds a byte DOS may not show"
+}
+
+# A package's guide names the pitfalls a render batch meets: CALL before a
+# tracer that is a batch, the name cut at 12 characters, and how to append.
+guide() {
+	dostext "$1"
+	grep -q 'CALL' "$1" || fail "$1 does not say CALL"
+	grep -q '12 characters' "$1" || fail "$1 does not say where the name is cut"
+	grep -qi 'echo\.>>' "$1" || fail "$1 does not say how to append"
+	grep -q "$2" "$1" || fail "$1 does not give version $2"
+}
+
 # A short scripted session with the program given as a command, checked by
 # the bytes of the batch file it writes.
 session() {
@@ -73,8 +89,9 @@ packages)
 zip)
 	cpack --config "$2/CPackConfig.cmake" -B "$scratch/out" >/dev/null
 	top=framewright-$3-win64
-	cmake -E tar tf "$scratch/out/$top.zip" | same "the Windows .zip" "$top/LICENSE" "$top/README.md" "$top/framewright.exe"
+	cmake -E tar tf "$scratch/out/$top.zip" | same "the Windows .zip" "$top/LICENSE" "$top/README.TXT" "$top/framewright.exe"
 	(cd "$scratch" && cmake -E tar xf "$scratch/out/$top.zip")
+	guide "$scratch/$top/README.TXT" "$3"
 	# Alone in its folder, so it must run with no DLL beside it.
 	session wine "$scratch/$top/framewright.exe"
 	;;
@@ -89,11 +106,15 @@ dos-zip)
 		fail "FRAMEWRI.ZIP stores a file without deflating it"
 	mkdir "$scratch/pkg"
 	(cd "$scratch/pkg" && cmake -E tar xf "$zip")
-	for txt in APPINFO/FRAMEWRI.LSM DOC/FRAMEWRI/README.TXT DOC/FRAMEWRI/LICENSE.TXT; do
-		# DOS text: CR LF line ends, printable ASCII.
-		! LC_ALL=C grep -q $'[^\r]$' "$scratch/pkg/$txt" || fail "$txt has a line without CR LF"
-		! LC_ALL=C grep -q $'[^ -~\r]' "$scratch/pkg/$txt" || fail "$txt holds a byte DOS may not show"
+	for txt in APPINFO/FRAMEWRI.LSM DOC/FRAMEWRI/LICENSE.TXT; do
+		dostext "$scratch/pkg/$txt"
 	done
+	readme=$scratch/pkg/DOC/FRAMEWRI/README.TXT
+	guide "$readme" "$3"
+	# The memory it names is the link map's, 16 bytes a paragraph.
+	paras=$(sed -n 's/^ *\(0x[0-9a-f]*\) *__paras = .*/\1/p' "$2/FRAMEWRI.COM.map")
+	bytes=$(printf '%d' $((paras * 16)) | sed ':a; s/\([0-9]\)\([0-9]\{3\}\)\($\|,\)/\1,\2\3/; ta')
+	[ "$(grep -c "$bytes bytes" "$readme")" -ge 2 ] || fail "README.TXT does not say $bytes bytes, the link map's"
 	lsm=$(tr -d '\r' <"$scratch/pkg/APPINFO/FRAMEWRI.LSM")
 	if [ "$(head -1 <<<"$lsm")" != Begin3 ] || [ "$(tail -1 <<<"$lsm")" != End ]; then
 		fail "the LSM is not Begin3 ... End"
