@@ -6,6 +6,7 @@
 #   dist_test.sh zip      BUILD_DIR VERSION     the Windows .zip, run under wine
 #   dist_test.sh dos-zip  BUILD_DIR VERSION DOSBOX-RUN   FRAMEWRI.ZIP, run in DOSBox
 #   dist_test.sh man      PAGE
+#   dist_test.sh docs     SOURCE_DIR VERSION    the version the docs name
 set -euo pipefail
 
 scratch=$(mktemp -d)
@@ -133,6 +134,17 @@ man)
 	warnings=$(groff -man -ww -z "$2" 2>&1)
 	[ -z "$warnings" ] || fail "groff: $warnings"
 	mandoc -Tlint -W warning "$2" || fail "mandoc found faults"
+	;;
+docs)
+	# The packages' names in the docs, and NEWS's newest section, are this
+	# version's.
+	cd "$2"
+	names=$(grep -ohE 'framewright[-_][0-9]+\.[0-9]+\.[0-9]+' README.md docs/*.md | sort -u)
+	[ -n "$names" ] || fail "README.md and docs/ name no package"
+	wrong=$(grep -v "^framewright[-_]${3//./\\.}$" <<<"$names" || true)
+	[ -z "$wrong" ] || fail "the docs name another version's packages: $wrong"
+	newest=$(sed -n 's/^## //p' NEWS.md | head -1)
+	[ "$newest" = "$3" ] || fail "NEWS.md's newest section is $newest, not $3"
 	;;
 *)
 	fail "unknown check $1"
