@@ -68,13 +68,15 @@ class Machine:
     does, at the end of what present gave it; present holds the files
     that are there before the run.  version is what 30h says; multiplex
     which of int 2Fh's 1220h and 1216h DOS answers ("both", "1216h" as
-    DOSBox, or "none")."""
+    DOSBox, or "none"); without counts, the file table's entries show no
+    handles on them, as a DOS that keeps no counts there."""
 
     def __init__(self, com, cpu, paras, stdin=b"", bss_end=None, disk=None, info_fails=False,
-                 whole=False, stdout=None, append=False, present=(), version=(5, 0), multiplex="both"):
+                 whole=False, stdout=None, append=False, present=(), version=(5, 0), multiplex="both",
+                 counts=True):
         self.cpu, self.stdin, self.bss_end, self.disk = cpu, stdin, bss_end, disk
         self.info_fails, self.whole = info_fails, whole
-        self.version, self.multiplex = version, multiplex
+        self.version, self.multiplex, self.counts = version, multiplex, counts
         self.calls = []             # (AX, BX) of every int 21h, in order
         self.lowest = 0x10000       # the lowest SP seen in the program's segment
         self.rank = {8086: 0, 286: 2, 386: 3}[cpu]
@@ -95,14 +97,16 @@ class Machine:
         psp = bytearray(0x100)
         psp[0:2] = b"\xcd\x20"
         psp[2:4] = (SEGMENT + paras).to_bytes(2, "little")
-        psp[0x18:0x18 + HANDLES] = bytes(range(5)) + bytes([UNUSED]) * (HANDLES - 5)
+        # As DOS opens them at its start: handles 0 to 2 on the console's
+        # one entry, 3 on AUX's and 4 on PRN's, so that a handle's number
+        # and its entry's are not the same.
+        psp[0x18:0x18 + HANDLES] = bytes([1, 1, 1, 0, 2]) + bytes([UNUSED]) * (HANDLES - 5)
         with open(com, "rb") as f:
             uc.mem_write(SEGMENT * 16, bytes(psp) + f.read())
-        # The entries DOS made at its start, handles 0 to 4 (the console's
-        # three, AUX's and PRN's), and the one the shell opened for
-        # standard output's file.
-        self.table = [Entry(b"CON", CONSOLE) for _ in range(3)]
-        self.table += [Entry(b"AUX", DEVICE), Entry(b"PRN", DEVICE | 0x20)]
+        # The entries DOS made at its start, AUX's, the console's and PRN's,
+        # and the one the shell opened for standard output's file.
+        self.table = [Entry(b"AUX", DEVICE), Entry(b"CON", CONSOLE), Entry(b"PRN", DEVICE | 0x20)]
+        self.table[1].users = 3
         self.shell = None
         if stdout is not None:
             key = self._key(stdout)
@@ -113,6 +117,7 @@ class Machine:
             self.shell.users = 2    # the shell's own handle outlives the run
             self.table.append(self.shell)
             self._jft(1, len(self.table) - 1)
+            self.table[1].users -= 1
         for reg in (UC_X86_REG_CS, UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_SS):
             uc.reg_write(reg, SEGMENT)
         # DOS puts SP at FFFEh with a zero word there, whatever the block.
@@ -325,7 +330,7 @@ class Machine:
             sector, index = 0x40 + entry.slot // 16, entry.slot % 16
         last = 0 if entry.pos == 0 else 2 + (entry.pos - 1) // 512
         e = bytearray(self._entrysize())
-        e[0:2] = entry.users.to_bytes(2, "little")
+        e[0:2] = (entry.users if self.counts else 0).to_bytes(2, "little")
         e[5:7] = entry.info.to_bytes(2, "little")
         e[0x11:0x15] = entry.size.to_bytes(4, "little")
         e[0x15:0x19] = entry.pos.to_bytes(4, "little")

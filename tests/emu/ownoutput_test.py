@@ -22,9 +22,9 @@ LONG = ANSWERS.replace(b"\r\n3\r\n", b"\r\n100\r\n")
 LONG_BATCH = b"\r\n".join(b"Vividw -g 3 -r CIRB%04d" % n for n in range(1, 101)) + b"\r\nDTA"
 
 
-def run(stdout, present=(), append=False, version=DOS4, multiplex="both", answers=ANSWERS):
+def run(stdout, present=(), append=False, version=DOS4, multiplex="both", answers=ANSWERS, counts=True):
     m = dosemu.Machine(COM, 386, ALL, answers, LAYOUT["__bss_end"], stdout=stdout, append=append,
-                       present=present, version=version, multiplex=multiplex).run()
+                       present=present, version=version, multiplex=multiplex, counts=counts).run()
     return m
 
 
@@ -52,25 +52,28 @@ class OwnOutput(unittest.TestCase):
         self.assertTrue(m.file(log).endswith(ASKED), m.file(log)[-40:])
 
     def test_another_file_is_another_file(self):
-        # LOG.TXT: another entry in RUN.BAT's sector of the root; D:RUN.BAT:
-        # on each drive the first file, the same sector, index and name.
-        for log in (b"LOG.TXT", b"D:RUN.BAT"):
+        # LOG.TXT: another entry in RUN.BAT's sector of the root; OUT.BAT
+        # too, its name ending as RUN.BAT's does; D:RUN.BAT: on each drive
+        # the first file, the same sector, index and name.
+        for log in (b"LOG.TXT", b"OUT.BAT", b"D:RUN.BAT"):
             for version in (DOS3, DOS4):
                 with self.subTest(log=log, version=version):
                     self.apart(run(log, {b"RUN.BAT": b"old\r\n"}, version=version), log)
 
     def test_no_plain_answer_is_no_match(self):
         # DOSBox answers 1216h, not 1220h; DOS 2 has no file table to
-        # give and DOS 3.0 lays its own out otherwise.  The batch is
-        # created: into another file it is whole, and into standard
-        # output's own it is cut by the shell's close, as on any DOS
-        # without the calls.
+        # give and DOS 3.0 lays its own out otherwise; an entry that shows
+        # no handle on it is no handle's.  The batch is created: into
+        # another file it is whole, and into standard output's own it is
+        # cut by the shell's close, as on any DOS without the calls.
         dialogue = len(run(b"LOG.TXT").file(b"LOG.TXT"))
-        for version, multiplex in ((DOSBOX, "1216h"), (DOS4, "none"), ((2, 11), "both"), ((3, 0), "both")):
-            with self.subTest(version=version, multiplex=multiplex):
-                self.apart(run(b"LOG.TXT", {b"RUN.BAT": b"old\r\n"}, version=version, multiplex=multiplex),
-                           b"LOG.TXT")
-                m = run(b"RUN.BAT", version=version, multiplex=multiplex, answers=LONG)
+        for version, multiplex, counts in ((DOSBOX, "1216h", True), (DOS4, "none", True),
+                                           ((2, 11), "both", True), ((3, 0), "both", True),
+                                           (DOS4, "both", False), (DOS3, "both", False)):
+            with self.subTest(version=version, multiplex=multiplex, counts=counts):
+                self.apart(run(b"LOG.TXT", {b"RUN.BAT": b"old\r\n"}, version=version, multiplex=multiplex,
+                               counts=counts), b"LOG.TXT")
+                m = run(b"RUN.BAT", version=version, multiplex=multiplex, answers=LONG, counts=counts)
                 self.ran(m)
                 self.assertEqual(m.file(b"RUN.BAT"), LONG_BATCH[:dialogue])
 
