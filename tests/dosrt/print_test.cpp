@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -228,12 +229,12 @@ TEST(Built, TwoCallsOfOneFieldKindInTurn)
 	EXPECT_TRUE(fwtest::same("two calls in turn", want, fakedos::kept(f)));
 }
 
-// Each inline piece where the stream's buffer is one short of full, full,
-// and one past: what reaches DOS must be what printf writes, in the
-// stream's text or binary form.
+// A call where the stream's buffer has each of left's bytes of room, or
+// is one past full (-1): what reaches DOS must be what printf writes, in
+// the stream's text or binary form.
 template <typename Put, typename... A>
 void
-edges(const char *fmt, Put put, A... a)
+leaving(std::initializer_list<int> left, const char *fmt, Put put, A... a)
 {
 	struct {
 		const char *what;
@@ -241,8 +242,8 @@ edges(const char *fmt, Put put, A... a)
 		const char *mode; // of the file, or nullptr for the console
 	} const streams[] = {{"the console", dosrt::kOutBuf, nullptr}, {"a text file", dosrt::kFileBuf, "w"}};
 	for (auto &st : streams)
-		for (unsigned fill : {st.size - 5, st.size - 4, st.size - 3, st.size - 2, st.size - 1,
-		                      st.size, st.size + 1}) {
+		for (int room : left) {
+			auto fill = static_cast<unsigned>(static_cast<int>(st.size) - room);
 			auto &w = fakedos::reset();
 			dosrt::File *f = st.mode != nullptr ? dosrt::open("F", st.mode) : dosrt::out();
 			std::string before(fill, 'x');
@@ -255,6 +256,15 @@ edges(const char *fmt, Put put, A... a)
 			                         before + fwtest::crlf(fakedos::host(fmt, a...).bytes),
 			                         st.mode != nullptr ? w.files["F"] : w.console));
 		}
+}
+
+// Each inline piece where the buffer is one short of full, full, and one
+// past.
+template <typename Put, typename... A>
+void
+edges(const char *fmt, Put put, A... a)
+{
+	leaving({5, 4, 3, 2, 1, 0, -1}, fmt, put, a...);
 }
 
 TEST(Built, EveryPieceAtEveryBufferEdge)
@@ -274,6 +284,16 @@ TEST(Built, EveryPieceAtEveryBufferEdge)
 		edges(BUILT("%8d"), n);
 	}
 	edges(BUILT("\n%s %s%04d"), "Vividw -g 3 -r", "CIRB", static_cast<short>(7));
+}
+
+// A call's one check counts every byte it may store: a %% as the % it
+// prints, and an int's sign and ten digits.  Here the room left lies on
+// either side of that count, where a count one short would take the
+// buffer for roomy enough.
+TEST(Built, TheRoomOfAPercentSignAndTheLongestInt)
+{
+	leaving({14, 13, 12, 11}, BUILT("%s%%%d|"), "", INT_MIN);
+	leaving({14, 13, 12, 11}, BUILT("%d%%|"), INT_MIN);
 }
 
 // A line is stored whole where the buffer has room for the most it can
