@@ -14,8 +14,11 @@ find_program(FRAMEWRIGHT_OBJCOPY NAMES objcopy REQUIRED)
 
 # Hosted, not freestanding, so that main stays main; -fno-builtin keeps
 # clang from putting library calls of its own choosing in the place of ours.
+# -mregparm=3 passes a call's first three arguments in registers, not on
+# the stack: a tenth of the program's bytes, and each call's pushes, saved.
+# The start-up code's calls of main and fw_exit (start.cpp) pass theirs so.
 set(CMAKE_CXX_FLAGS_INIT "-m16 -march=i386 -fno-builtin -fno-pic -fno-pie -fno-exceptions -fno-rtti \
--fno-asynchronous-unwind-tables -fno-stack-protector -nostdinc++ -ffunction-sections -fdata-sections")
+-fno-asynchronous-unwind-tables -fno-stack-protector -nostdinc++ -ffunction-sections -fdata-sections -mregparm=3")
 
 # Compiler checks cannot link without the runtime.  A .COM is linked by the
 # project's own rule, in two steps: an ELF link that drops every section

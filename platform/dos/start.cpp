@@ -19,7 +19,8 @@
 // Then the upper half of ESP is cleared, since the compiled code
 // addresses the stack through ESP, the direction flag cleared for the
 // string instructions, the BSS zeroed, and main's status handed to
-// fw_exit.  DOSBox enters with ESP's upper half and the direction flag
+// fw_exit, the arguments of both in registers (-mregparm=3).  DOSBox
+// enters with ESP's upper half and the direction flag
 // already clear, so no test there can see either step missing; the
 // emulated DOS of tests/emu enters with both set.  The linker script puts
 // this first, at 100h.
@@ -67,10 +68,9 @@ _start:
 	xorb	%al, %al
 	rep stosb
 	calll	fw_start
-	pushl	fw_argv
-	pushl	fw_argc
+	movl	fw_argc, %eax
+	movl	fw_argv, %edx
 	calll	main
-	pushl	%eax
 	calll	fw_exit
 2:	movw	$3f - 4f, %cx
 	movw	$4f, %dx
