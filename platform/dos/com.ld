@@ -19,8 +19,11 @@ SECTIONS
 	/DISCARD/ : { *(.comment) *(.note*) *(.eh_frame*) }
 }
 /* The paragraphs the program needs from DOS: the PSP, the image and the
-   BSS, and a stack reserve of 2 KiB. */
+   BSS, the least buffer the batch takes above them (rt.h's kFileBuf), and
+   a stack reserve of 2 KiB. */
 __stack_reserve = 2048;
-__paras = (__bss_end + __stack_reserve + 15) / 16;
+__batch_least = 4096;
+__bss_reserve = __bss_end + __stack_reserve;
+__paras = (__bss_reserve + __batch_least + 15) / 16;
 ASSERT(SIZEOF(.ctors) == 0, "static constructors or destructors: nothing would run them on DOS")
 ASSERT(__paras <= 0x1000, "too big for a .COM: code, data and BSS must leave 2 KiB of stack in 64 KiB")

@@ -1,6 +1,7 @@
 // A stream's life: the three streams at start-up, the one file opened,
 // flushed and closed, and all of them at the end.  No memory is
-// allocated: each stream has its buffer.
+// allocated: the console's streams have their buffers, and the one file
+// takes the memory DOS gave beyond the program's need.
 #include "io.h"
 #include "sys.h"
 
@@ -14,7 +15,6 @@ namespace
 
 unsigned char inbuf[kInBuf];
 unsigned char outbuf[kOutBuf];
-unsigned char filebuf[kFileBuf];
 
 void
 setup(File *f, int handle, unsigned char flags, unsigned char *buf, unsigned size)
@@ -22,7 +22,7 @@ setup(File *f, int handle, unsigned char flags, unsigned char *buf, unsigned siz
 	f->handle = handle;
 	f->flags = flags | kOpen;
 	f->buf = buf;
-	f->size = size;
+	f->size = f->whole = size;
 	f->pos = f->len = 0;
 	f->back = -1;
 	f->backlen = f->lastlen = 0;
@@ -113,9 +113,16 @@ open(const char *name, const char *mode)
 		sys::close(handle);
 		return nullptr;
 	}
+	// The batch's buffer: the memory beyond the program's need, written
+	// out in whole sectors short of the spill.
+	unsigned size;
+	unsigned char *buf = sys::spare(&size);
+	if (size > kFileMost)
+		size = kFileMost;
 	setup(f, handle,
 	      static_cast<unsigned char>((mode[1] == 'b' ? kWrite : kWrite | kText) | (shared ? kShared : 0)),
-	      filebuf, sizeof filebuf);
+	      buf, size);
+	f->whole = (size - kSpill) & ~(kSector - 1);
 	f->end = end;
 	return f;
 }

@@ -21,6 +21,9 @@ is(const File *f, unsigned char flag)
 
 // Writes out what f holds (write.cpp).
 void drain(File *f);
+// Writes out a whole buffer where f holds one, and carries what it holds
+// past it to the front; returns the room then left.
+unsigned makeroom(File *f);
 // Puts n bytes of s where they do not fit at once: a block at a time.
 void putslow(File *f, const char *s, unsigned n);
 // n copies of c.

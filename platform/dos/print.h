@@ -196,7 +196,7 @@ field(int v, unsigned *n)
 // A call goes over its format twice: to measure its conversions, so that
 // one check sees whether the buffer has room for the whole line; then to
 // store the pieces through one pointer, d, no check a piece, or where even
-// a drained buffer lacks the room, or nothing is converted, to put them.
+// a buffer written out lacks the room, or nothing is converted, to put them.
 enum Pass { kMeasure, kStore, kPut };
 
 template <Pass P>
@@ -305,8 +305,7 @@ format(File *f, T, A... a)
 		Piece p[sizeof...(A) + 1];
 		unsigned char *d = nullptr;
 		unsigned room = walk<kMeasure, T, 0>(f, d, p, a...);
-		// Drained, the buffer is empty.
-		if (sizeof...(A) == 0 || (f->size - f->pos < room && (drain(f), f->size < room))) {
+		if (sizeof...(A) == 0 || (f->size - f->pos < room && makeroom(f) < room)) {
 			walk<kPut, T, 0>(f, d, p, a...);
 		} else {
 			d = f->buf + f->pos;

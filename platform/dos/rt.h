@@ -11,21 +11,29 @@ namespace dosrt
 using va_list = __builtin_va_list;
 
 // What each stream's buffer holds: the input is read a block at a time,
-// standard output holds a prompt or two, and the batch is written a block
-// at a time.
+// standard output holds a prompt or two, and the batch takes the memory
+// DOS gave beyond the program's need, at least kFileBuf (com.ld counts it
+// in the need) and at most kFileMost.  The batch goes to DOS in whole
+// buffers, each a whole number of sectors: a line that crosses the end of
+// one is stored on into the spill, kSpill bytes past it, which is then
+// carried to the front.
 constexpr unsigned kInBuf = 512;
 constexpr unsigned kOutBuf = 256;
 constexpr unsigned kFileBuf = 4096;
+constexpr unsigned kSpill = 128;
+constexpr unsigned kSector = 512;
+constexpr unsigned kFileMost = 32768 + kSpill;
 
 // A stream over a DOS file handle.
 struct File {
 	int handle;
 	unsigned char flags; // the bits below
 	unsigned char *buf;
-	unsigned size;                  // of buf
-	unsigned pos;                   // next byte to take (reading) or bytes held (writing)
-	unsigned len;                   // bytes in buf (reading)
-	int back;                       // the byte ungetc gave back, or -1
+	unsigned size;  // of buf
+	unsigned whole; // what a write hands DOS while buf holds more: size, or short of the spill
+	unsigned pos;   // next byte to take (reading) or bytes held (writing)
+	unsigned len;   // bytes in buf (reading)
+	int back;       // the byte ungetc gave back, or -1
 	unsigned char backlen, lastlen; // how many input bytes that byte stood for, and the last one read
 	unsigned long end;              // where the writes have taken the file
 	unsigned long drained;          // bytes put and then drained, written or not

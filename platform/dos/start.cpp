@@ -18,10 +18,11 @@
 //
 // Then the upper half of ESP is cleared, since the compiled code
 // addresses the stack through ESP, the direction flag cleared for the
-// string instructions, the BSS zeroed, and main's status handed to
+// string instructions, the BSS zeroed, what lies between the BSS and the
+// stack reserve kept for the batch's buffer, and main's status handed to
 // fw_exit, the arguments of both in registers (-mregparm=3).  DOSBox
-// enters with ESP's upper half and the direction flag
-// already clear, so no test there can see either step missing; the
+// enters with ESP's upper half and the direction flag already clear, so
+// no test there can see either step missing; the
 // emulated DOS of tests/emu enters with both set.  The linker script puts
 // this first, at 100h.
 asm(R"(
@@ -67,6 +68,9 @@ _start:
 	subw	%di, %cx
 	xorb	%al, %al
 	rep stosb
+	movw	%sp, %ax
+	subw	$__bss_reserve, %ax
+	movw	%ax, fw_spare
 	calll	fw_start
 	movl	fw_argc, %eax
 	movl	fw_argv, %edx
@@ -96,6 +100,11 @@ extern "C" {
 void fw_start();
 [[noreturn]] void fw_exit(int status);
 
+// The bytes between the BSS and the stack reserve: kFileBuf or more, as
+// the need holds it.
+unsigned short fw_spare;
+extern unsigned char __bss_end[];
+
 // main's arguments.  The program takes none; a test stand-in that does
 // links its own fw_args, which makes them of the command tail.
 int fw_argc;
@@ -118,4 +127,11 @@ fw_exit(int status)
 	::dosrt::finish();
 	::dosrt::sys::exit(status);
 }
+}
+
+unsigned char *
+dosrt::sys::spare(unsigned *n)
+{
+	*n = fw_spare;
+	return __bss_end;
 }

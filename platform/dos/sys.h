@@ -25,6 +25,10 @@ int info(int handle);                               // 4400h: the device informa
 int commit(int handle);                             // 68h: write DOS's buffers for the handle
 [[noreturn]] void exit(int status);                 // 4Ch
 
+// The memory of the program's block beyond what it needs for its image,
+// its BSS and its stack: its start, and in *n its bytes, kFileBuf or more.
+unsigned char *spare(unsigned *n);
+
 // Whether handles a and b are open on one file: two entries of DOS's
 // file table that name one directory entry on one drive (int 2Fh 1220h
 // and 1216h, which DOS 3.1 and later, FreeDOS among them, answer, each

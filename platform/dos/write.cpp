@@ -39,23 +39,12 @@ hand(File *f, const unsigned char *p, unsigned n)
 	return true;
 }
 
-} // namespace
-
 // A text stream holds \n as it was put and gets its CR LF here, so that
 // the formatter puts the same bytes into every stream.  The CR LF form
 // goes to DOS through a small buffer of its own, 128 bytes at a time.
 void
-drain(File *f)
+text(File *f, unsigned n)
 {
-	unsigned n = f->pos;
-	f->pos = 0;
-	f->drained += n;
-	if (n == 0 || is(f, kError))
-		return;
-	if (!is(f, kText)) {
-		hand(f, f->buf, n);
-		return;
-	}
 	unsigned char chunk[130];
 	unsigned k = 0;
 	for (unsigned i = 0; i < n; i++) {
@@ -69,12 +58,44 @@ drain(File *f)
 	}
 }
 
+// Writes out the first n bytes f holds, and carries the rest to the front.
+void
+writeout(File *f, unsigned n)
+{
+	unsigned rest = f->pos - n;
+	f->pos = rest;
+	f->drained += n;
+	if (n != 0 && !is(f, kError)) {
+		if (is(f, kText))
+			text(f, n);
+		else
+			hand(f, f->buf, n);
+	}
+	store(f->buf, reinterpret_cast<const char *>(f->buf + n), rest);
+}
+
+} // namespace
+
+void
+drain(File *f)
+{
+	writeout(f, f->pos);
+}
+
+unsigned
+makeroom(File *f)
+{
+	if (f->pos >= f->whole)
+		writeout(f, f->whole);
+	return f->size - f->pos;
+}
+
 __attribute__((noinline)) void
 putslow(File *f, const char *s, unsigned n)
 {
 	while (n != 0) {
 		if (f->pos == f->size)
-			drain(f);
+			makeroom(f);
 		unsigned k = f->size - f->pos < n ? f->size - f->pos : n;
 		copy(f, s, k);
 		s += k;
@@ -87,7 +108,7 @@ pad(File *f, char c, unsigned n)
 {
 	for (; n != 0; n--) {
 		if (f->pos == f->size)
-			drain(f);
+			makeroom(f);
 		f->buf[f->pos++] = static_cast<unsigned char>(c);
 	}
 }

@@ -190,6 +190,16 @@ commit(int)
 	return 0;
 }
 
+// As much of the block as the world gives, from a block of the most a
+// .COM could have.
+unsigned char *
+spare(unsigned *n)
+{
+	static unsigned char block[0x10000];
+	*n = fakedos::world().memory;
+	return block;
+}
+
 void
 exit(int status)
 {

@@ -33,22 +33,23 @@ struct World {
 	std::string input;   // what handle 0 reads
 	std::string console; // what handle 1 got
 	std::map<std::string, std::string> files;
-	unsigned readmax = 1u << 16;      // most bytes one read returns
-	int failread = -1;                // the read of handle 0 that fails
-	std::string after;                // what handle 0 gives after its first read of nothing, as a
-	                                  // device may
-	bool failseek = false;            // seeks fail
-	std::vector<unsigned> writes;     // the size of each write to a file
-	std::vector<std::string> calls;   // "read 0", "write 1", ... in order
-	int shortwrite = -1;              // the write to a file that is cut short (disk full)
-	int failwrite = -1;               // the write to a file that fails
-	int lostwrite = -1;               // the write to a file that is lost, though DOS says it took it,
-	                                  // as DOSBox loses a buffered one on a full disk
-	long disk = -1;                   // bytes a file may reach before the disk is full, or -1
-	bool whole = false;               // a write that does not fit whole takes nothing, as MS-DOS's
-	bool failclose = false;           // closing a file fails
-	bool refuse = false;              // create fails
-	std::vector<std::string> created; // the names create was asked for, in order
+	unsigned readmax = 1u << 16;       // most bytes one read returns
+	int failread = -1;                 // the read of handle 0 that fails
+	std::string after;                 // what handle 0 gives after its first read of nothing, as a
+	                                   // device may
+	bool failseek = false;             // seeks fail
+	std::vector<unsigned> writes;      // the size of each write to a file
+	std::vector<std::string> calls;    // "read 0", "write 1", ... in order
+	int shortwrite = -1;               // the write to a file that is cut short (disk full)
+	int failwrite = -1;                // the write to a file that fails
+	int lostwrite = -1;                // the write to a file that is lost, though DOS says it took it,
+	                                   // as DOSBox loses a buffered one on a full disk
+	long disk = -1;                    // bytes a file may reach before the disk is full, or -1
+	bool whole = false;                // a write that does not fit whole takes nothing, as MS-DOS's
+	bool failclose = false;            // closing a file fails
+	bool refuse = false;               // create fails
+	unsigned memory = dosrt::kFileBuf; // what the block holds beyond the program's need
+	std::vector<std::string> created;  // the names create was asked for, in order
 	std::map<int, Handle> handles;
 };
 

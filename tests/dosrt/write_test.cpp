@@ -90,38 +90,55 @@ TEST(Streams, EveryWritePathAtEveryBufferEdge)
 			}
 }
 
-// The batch's write path: written in blocks of at least a sector, the
+// The batch's write path: written in whole buffers of whole sectors, the
 // last excepted, since DOS reads a sector in before it writes part of
 // one; any short or failed block, or a failing close, makes the close
 // fail, so that the program's status is 255.
-constexpr unsigned kSector = 512;
 
-// A batch of 600 frame lines, frames -300 to 299, as the host prints them.
+// A batch of frame lines from first up to last, as the host prints them.
 std::string
-sixhundred()
+frames(int first, int last)
 {
 	std::string s;
-	for (int n = -300; n < 300; n++)
+	for (int n = first; n < last; n++)
 		s += host("Vividw -g 3 -r CIRB%04d\r\n", n).bytes;
 	return s + "DTA";
 }
 
-TEST(Write, WritesTheBatchInBlocks)
+std::string
+sixhundred()
 {
-	reset();
-	std::string want = sixhundred();
-	dosrt::File *f = dosrt::open("RUN.BAT", "wb");
-	ASSERT_NE(f, nullptr);
-	for (int n = -300; n < 300; n++) {
-		dosrt::fprintf(f, "%s %s%04d\r\n", "Vividw -g 3 -r", "CIRB", n);
+	return frames(-300, 300);
+}
+
+// Whatever memory the block gives the buffer, from the least to more than
+// it takes, every write but the last is the same whole number of sectors,
+// at most the buffer; and the batch is the same.
+TEST(Write, WritesTheBatchInWholeBuffers)
+{
+	const std::string want = frames(-1500, 1500);
+	for (unsigned memory :
+	     {dosrt::kFileBuf, dosrt::kFileBuf + 1000, dosrt::kFileMost - 1, dosrt::kFileMost, 60000U}) {
+		SCOPED_TRACE("a block of " + std::to_string(memory) + " bytes");
+		auto &w = reset();
+		w.memory = memory;
+		dosrt::File *f = dosrt::open("RUN.BAT", "wb");
+		ASSERT_NE(f, nullptr);
+		for (int n = -1500; n < 1500; n++)
+			dosrt::fprintf(f, "%s %s%04d\r\n", "Vividw -g 3 -r", "CIRB", n);
+		dosrt::fprintf(f, "DTA");
+		EXPECT_EQ(dosrt::close(f), 0);
+		EXPECT_TRUE(fwtest::same("RUN.BAT", want, w.files["RUN.BAT"]));
+		ASSERT_GT(w.writes.size(), 2U);
+		const unsigned block = w.writes.front();
+		EXPECT_EQ(block % dosrt::kSector, 0U) << block;
+		EXPECT_LE(block, memory < dosrt::kFileMost ? memory : dosrt::kFileMost);
+		EXPECT_GT(block + dosrt::kSpill + dosrt::kSector,
+		          memory < dosrt::kFileMost ? memory : dosrt::kFileMost)
+		    << "a buffer left unused";
+		for (std::size_t i = 0; i + 1 < w.writes.size(); i++)
+			EXPECT_EQ(w.writes[i], block) << "write " << i;
 	}
-	dosrt::fprintf(f, "DTA");
-	EXPECT_EQ(dosrt::close(f), 0);
-	auto &w = fakedos::world();
-	EXPECT_EQ(w.files["RUN.BAT"], want);
-	ASSERT_FALSE(w.writes.empty());
-	for (std::size_t i = 0; i + 1 < w.writes.size(); i++)
-		EXPECT_GE(w.writes[i], kSector) << "block " << i;
 }
 
 TEST(Write, EveryFaultMakesTheCloseFail)

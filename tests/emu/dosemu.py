@@ -7,8 +7,8 @@ real mode; this file adds the older CPUs' FLAGS, refuses each instruction
 a CPU lacks where it stands, and answers int 21h as DOS would, with a file
 table that int 2Fh's 1220h and 1216h show, laid out as DOS 3.1-3.3 or as
 DOS 4 and later lay it out.  Memory above the program's block is a guard
-of a known pattern, and the stack may not reach down into the program's
-image and BSS.
+of a known pattern, and the stack may not reach down below data_end, into
+the program's image, its BSS and the least buffer of its batch.
 """
 
 import re
@@ -71,10 +71,10 @@ class Machine:
     DOSBox, or "none"); without counts, the file table's entries show no
     handles on them, as a DOS that keeps no counts there."""
 
-    def __init__(self, com, cpu, paras, stdin=b"", bss_end=None, disk=None, info_fails=False,
+    def __init__(self, com, cpu, paras, stdin=b"", data_end=None, disk=None, info_fails=False,
                  whole=False, stdout=None, append=False, present=(), version=(5, 0), multiplex="both",
                  counts=True):
-        self.cpu, self.stdin, self.bss_end, self.disk = cpu, stdin, bss_end, disk
+        self.cpu, self.stdin, self.data_end, self.disk = cpu, stdin, data_end, disk
         self.info_fails, self.whole = info_fails, whole
         self.version, self.multiplex, self.counts = version, multiplex, counts
         self.calls = []             # (AX, BX) of every int 21h, in order
@@ -131,7 +131,7 @@ class Machine:
         uc.hook_add(UC_HOOK_INTR, self._interrupt)
         # A 386 with its stack unwatched needs no look at each instruction,
         # which leaves the run as the counter of bench/doscount.py sees it.
-        if self.rank < 3 or bss_end is not None:
+        if self.rank < 3 or data_end is not None:
             uc.hook_add(UC_HOOK_CODE, self._instruction)
 
     @staticmethod
@@ -205,7 +205,7 @@ class Machine:
         sp = uc.reg_read(UC_X86_REG_SP)
         if uc.reg_read(UC_X86_REG_SS) == SEGMENT:
             self.lowest = min(self.lowest, sp)
-        if self.bss_end is not None and uc.reg_read(UC_X86_REG_SS) == SEGMENT and sp < self.bss_end:
+        if self.data_end is not None and uc.reg_read(UC_X86_REG_SS) == SEGMENT and sp < self.data_end:
             return self._stop("the stack reached the program's data: SP %04x" % sp)
         return None
 

@@ -12,7 +12,7 @@ on, the batch is created as on any other name.
 import unittest
 
 import dosemu
-from startup_test import ANSWERS, BATCH, COM, LAYOUT
+from startup_test import ANSWERS, BATCH, COM, DATA_END
 
 ALL = dosemu.TOP - dosemu.SEGMENT
 ASKED = b"\r\nLast frame:\r\n\r\n"
@@ -23,7 +23,7 @@ LONG_BATCH = b"\r\n".join(b"Vividw -g 3 -r CIRB%04d" % n for n in range(1, 101))
 
 
 def run(stdout, present=(), append=False, version=DOS4, multiplex="both", answers=ANSWERS, counts=True):
-    m = dosemu.Machine(COM, 386, ALL, answers, LAYOUT["__bss_end"], stdout=stdout, append=append,
+    m = dosemu.Machine(COM, 386, ALL, answers, DATA_END, stdout=stdout, append=append,
                        present=present, version=version, multiplex=multiplex, counts=counts).run()
     return m
 

@@ -31,8 +31,16 @@ BATCH = b"Vividw -g 3 -r CIRB0001\r\nVividw -g 3 -r CIRB0002\r\nVividw -g 3 -r C
 RESERVE = 2048
 
 
+# Where the batch's least buffer ends, above the BSS: the stack may not
+# reach below it.
+DATA_END = LAYOUT["__bss_end"] + LAYOUT["__batch_least"]
+# A batch longer than the largest buffer, frames 1 to 3000.
+LONG = b"RUN.BAT\r\nVividw -g 3 -r\r\nDTA\r\nCIRB\r\n1\r\n3000\r\n"
+LONG_BATCH = b"\r\n".join(b"Vividw -g 3 -r CIRB%04d" % n for n in range(1, 3001)) + b"\r\nDTA"
+
+
 def run(cpu, paras, stdin=b"", disk=None, limit=5_000_000, info_fails=False, whole=False):
-    return dosemu.Machine(COM, cpu, paras, stdin, LAYOUT["__bss_end"], disk, info_fails, whole).run(limit)
+    return dosemu.Machine(COM, cpu, paras, stdin, DATA_END, disk, info_fails, whole).run(limit)
 
 
 class Startup(unittest.TestCase):
@@ -45,8 +53,8 @@ class Startup(unittest.TestCase):
         else:
             self.assertEqual(bytes(m.out), out, "standard output")
 
-    def test_the_need_is_the_image_the_bss_and_the_stack_reserve_to_the_paragraph(self):
-        wanted = LAYOUT["__bss_end"] + LAYOUT["__stack_reserve"]
+    def test_the_need_is_the_image_the_bss_the_least_buffer_and_the_stack_reserve_to_the_paragraph(self):
+        wanted = DATA_END + LAYOUT["__stack_reserve"]
         self.assertGreaterEqual(NEED * 16, wanted)
         self.assertLess((NEED - 1) * 16, wanted)
 
@@ -71,7 +79,7 @@ class Startup(unittest.TestCase):
         m = run(386, NEED, ANSWERS)
         self.ended(m, 0, (WELCOME, b"Last frame:\r\n\r\n"), b"")
         top, used = NEED * 16, NEED * 16 - m.lowest
-        self.assertGreaterEqual(top - LAYOUT["__bss_end"], RESERVE, "the stack left above the BSS")
+        self.assertGreaterEqual(top - DATA_END, RESERVE, "the stack left above the least buffer")
         self.assertLess(used, RESERVE, "the run's deepest stack")
 
     def test_the_console_is_committed_before_the_batch_is_made(self):
@@ -100,19 +108,31 @@ class Startup(unittest.TestCase):
     def test_nul_as_standard_input_is_the_end(self):
         self.ended(run(386, ALL, dosemu.NUL_INPUT), 1, (WELCOME, NO_OPEN), b"")
 
+    def test_every_write_but_the_last_is_a_whole_buffer(self):
+        # The batch's buffer is what the block holds beyond the need, from
+        # 4,096 bytes to 32 KiB and its spill; it goes to DOS in whole
+        # sectors short of the spill, 3,584 bytes at the least, 32 KiB at
+        # the most.  Every block writes the same batch.
+        for paras, block in ((NEED, 3584), (NEED + 32, 4096), (0x0FFF, 32768), (ALL, 32768)):
+            with self.subTest(paras=hex(paras)):
+                m = run(386, paras, LONG, limit=50_000_000)
+                self.ended(m, 0, (WELCOME, b"Last frame:\r\n\r\n"), b"")
+                self.assertEqual(m.file(b"RUN.BAT"), LONG_BATCH)
+                sizes = [asked for _, asked, _ in m.writes]
+                self.assertEqual(sizes[:-1], [block] * (len(sizes) - 1))
+                self.assertLessEqual(sizes[-1], block + 128)
+
     def test_a_full_disk_keeps_what_fits_and_then_stops(self):
-        answers = b"RUN.BAT\r\nVividw -g 3 -r\r\nDTA\r\nCIRB\r\n1\r\n700\r\n"
-        batch = b"\r\n".join(b"Vividw -g 3 -r CIRB%04d" % n for n in range(1, 701)) + b"\r\nDTA"
         # A DOS that takes what fits of a write has filled the disk with
         # it; after one that took nothing, as MS-DOS takes nothing of a
         # write that does not fit whole, the rest goes in halves down to a
         # byte.  The disk ends within a block, at one's end, and at once.
-        for disk in (10000, 8190, 1):
+        for disk in (40000, 32768, 1):
             for whole in (False, True):
                 with self.subTest(disk=disk, whole=whole):
-                    m = run(386, ALL, answers, disk=disk, limit=20_000_000, whole=whole)
+                    m = run(386, ALL, LONG, disk=disk, limit=50_000_000, whole=whole)
                     self.ended(m, 255, (WELCOME, b"Last frame:\r\n\r\n"), b"")
-                    self.assertEqual(m.file(b"RUN.BAT"), batch[:disk])
+                    self.assertEqual(m.file(b"RUN.BAT"), LONG_BATCH[:disk])
                     short = next(i for i, (_, asked, taken) in enumerate(m.writes) if taken < asked)
                     after = m.writes[short:]
                     refused = [a for _, a, taken in after if taken == 0]
