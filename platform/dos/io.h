@@ -31,12 +31,14 @@ void pad(File *f, char c, unsigned n);
 
 // The string instructions, inlined where the runtime copies and measures:
 // in DOSBox, as on a 386, one of them does in a cycle a byte what a call
-// and a loop of compiled code do in ten.  DS and ES both address the
-// program's one segment.
+// and a loop of compiled code do in ten, and a copy goes a dword at a time
+// where it can.  DS and ES both address the program's one segment.
 inline unsigned char *
 store(unsigned char *d, const char *s, unsigned n)
 {
-	unsigned long k = n; // ECX, or RCX on a 64-bit host
+	unsigned long k = n / 4; // ECX, or RCX on a 64-bit host
+	asm volatile("rep movsl" : "+D"(d), "+S"(s), "+c"(k) : : "memory");
+	k = n % 4;
 	asm volatile("rep movsb" : "+D"(d), "+S"(s), "+c"(k) : : "memory");
 	return d;
 }
