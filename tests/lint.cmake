@@ -71,7 +71,8 @@ if(FRAMEWRIGHT_SHELLCHECK)
 		${PROJECT_SOURCE_DIR}/tools/dosbox-run ${PROJECT_SOURCE_DIR}/tools/freedos-run
 		${PROJECT_SOURCE_DIR}/tools/msdos-run ${PROJECT_SOURCE_DIR}/tools/dos-run.sh
 		${PROJECT_SOURCE_DIR}/tools/qemu-dos.sh ${PROJECT_SOURCE_DIR}/bench/batch.sh
-		${PROJECT_SOURCE_DIR}/bench/dos.sh ${CMAKE_CURRENT_SOURCE_DIR}/dist/dist_test.sh
+		${PROJECT_SOURCE_DIR}/bench/dos.sh ${PROJECT_SOURCE_DIR}/bench/qemu.sh
+		${CMAKE_CURRENT_SOURCE_DIR}/dist/dist_test.sh
 		${CMAKE_CURRENT_SOURCE_DIR}/dist/release_test.sh ${CMAKE_CURRENT_SOURCE_DIR}/example/render_test.sh)
 	set_tests_properties(lint.shellcheck PROPERTIES LABELS lint)
 endif()

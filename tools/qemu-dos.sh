@@ -12,6 +12,11 @@
 # A boot that has not reached the run within DOS_RUN_BOOT seconds (default
 # 10) is started again, once, and says so on standard error.
 #
+# DOS_RUN_ICOUNT is QEMU's -icount (default shift=auto): shift=3 makes the
+# guest's clock, its TSC among it, count 8 ns an instruction whatever the
+# host does, for a benchmark.  DOS_RUN_DEBUGCON names a file that gets
+# what the guest wrote to QEMU's debug console, port E9h.
+#
 # The machine's own facts are qemu_dos's arguments: its floppy (gzipped or
 # not; copied, never changed), the name at offset 3 of C:'s boot sector,
 # which the DOS must trust ("" keeps mkfs.fat's), CONFIG.SYS, and the
@@ -65,7 +70,7 @@ make_disk() {
 boot() {
 	: >"$side/debug.log"
 	qemu-system-i386 -display none -serial none -parallel none -no-reboot -m 16 -boot a \
-		-icount shift=auto,sleep=off \
+		-icount "${DOS_RUN_ICOUNT:-shift=auto},sleep=off" \
 		-drive file="$a",format=raw,if=floppy \
 		-drive file="$c",format=raw,if=none,id=c -device ide-hd,drive=c,cyls=$cyls,heads=$heads,secs=$secs \
 		-device isa-debug-exit,iobase=0xf4,iosize=0x04 -debugcon file:"$side/debug.log" \
@@ -178,4 +183,5 @@ qemu_dos() {
 	for name in STATUS.TXT OUT.TXT; do
 		mcopy -n -i "$a" "::$name" "$side/$name" 2>/dev/null || true
 	done
+	[ -z "${DOS_RUN_DEBUGCON:-}" ] || cp "$side/debug.log" "$DOS_RUN_DEBUGCON"
 }
