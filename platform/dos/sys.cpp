@@ -48,17 +48,20 @@ dup(int handle)
 	return call(0x4500, static_cast<unsigned>(handle), 0, 0);
 }
 
-// Each handle's entry in DOS's file table, where DOS plainly gives one:
-// 1220h names the entry (the handle's byte in the program's handle table,
-// FFh for a handle not in use) and 1216h finds it, each with ES:DI loaded
-// as 0:0, which no answer is (a DOS without the call leaves them so), and
-// an entry in use has a handle on it.  Then the device word at 05h: both
-// files, not devices (bit 7), on one drive (bits 0-5); and the directory
-// entry the file was opened by, its sector, its index in the sector and
-// the file's name, which end at 2Bh.  DOS 4 and later keep them from 1Bh,
-// 16 bytes; DOS 3.1 to 3.3 keep the last cluster read there and the entry
-// from 1Dh, 14 bytes, the sector a word.  DOS 3.0 lays its table out
-// otherwise, and DOS 2 has none to give.
+// Whether handles a and b name one file, in four steps.  First the DOS
+// version (30h) says how much of an entry names the file: DOS 4 and later
+// keep the directory entry the file was opened by (its sector, its index
+// in the sector and the file's name, ending at 2Bh) in 16 bytes from 1Bh;
+// DOS 3.1 to 3.3 keep the last cluster read at 1Bh and the entry in 14
+// bytes from 1Dh, the sector a word; DOS 3.0 lays its table out
+// otherwise, and DOS 2 has none to give.  Then each handle's entry in
+// DOS's file table, where DOS plainly gives one (.Lentry): int 2Fh 1220h
+// names it (the handle's byte in the program's handle table, FFh for a
+// handle not in use) and 1216h finds it, each asked with ES:DI as 0:0,
+// which no answer is (a DOS without the call leaves them so, .Lask), and
+// an entry in use has a handle on it.  Last, the two entries' device words
+// at 05h must both say a file, not a device (bit 7), on one drive (bits
+// 0-5), and their directory entries must be the same bytes.
 bool
 samefile(int a, int b)
 {
@@ -72,66 +75,68 @@ samefile(int a, int b)
 	             "popw %%bx\n\t"
 	             "movw $16, %%cx\n\t"
 	             "cmpb $3, %%al\n\t"
-	             "jb 7f\n\t"
-	             "ja 1f\n\t"
+	             "jb .Lno%=\n\t"
+	             "ja .Lknown%=\n\t"
 	             "cmpb $10, %%ah\n\t"
-	             "jb 7f\n\t"
+	             "jb .Lno%=\n\t"
 	             "movb $14, %%cl\n"
-	             "1:\tpushw %%cx\n\t"
-	             "call 8f\n\t"
-	             "jc 6f\n\t"
+	             // CX bytes of an entry name its file: a's entry, then b's.
+	             ".Lknown%=:\tpushw %%cx\n\t"
+	             "call .Lentry%=\n\t"
+	             "jc .Lnofirst%=\n\t"
 	             "pushw %%es\n\t"
 	             "pushw %%di\n\t"
 	             "movw %%dx, %%bx\n\t"
-	             "call 8f\n\t"
+	             "call .Lentry%=\n\t"
 	             "popw %%si\n\t"
 	             "popw %%dx\n\t"
 	             "popw %%cx\n\t"
-	             "jc 7f\n\t"
+	             "jc .Lno%=\n\t"
+	             // Their device words, then their directory entries.
 	             "pushw %%ds\n\t"
 	             "movw %%dx, %%ds\n\t"
 	             "movb 5(%%si), %%al\n\t"
 	             "xorb %%es:5(%%di), %%al\n\t"
 	             "testb $0xbf, %%al\n\t"
-	             "jnz 2f\n\t"
+	             "jnz .Lcompared%=\n\t"
 	             "movw $0x2b, %%ax\n\t"
 	             "subw %%cx, %%ax\n\t"
 	             "addw %%ax, %%si\n\t"
 	             "addw %%ax, %%di\n\t"
 	             "repe cmpsb\n"
-	             "2:\tpopw %%ds\n\t"
+	             ".Lcompared%=:\tpopw %%ds\n\t"
 	             "movw $1, %%ax\n\t"
-	             "je 9f\n\t"
-	             "jmp 7f\n"
-	             "6:\tpopw %%cx\n"
-	             "7:\txorw %%ax, %%ax\n\t"
-	             "jmp 9f\n"
+	             "je .Ldone%=\n\t"
+	             "jmp .Lno%=\n"
+	             ".Lnofirst%=:\tpopw %%cx\n"
+	             ".Lno%=:\txorw %%ax, %%ax\n\t"
+	             "jmp .Ldone%=\n"
 	             // The entry of handle BX in ES:DI, or the carry set.
-	             "8:\tmovw $0x1220, %%ax\n\t"
-	             "call 5f\n\t"
-	             "jc 3f\n\t"
+	             ".Lentry%=:\tmovw $0x1220, %%ax\n\t"
+	             "call .Lask%=\n\t"
+	             "jc .Lreturn%=\n\t"
 	             "movb %%es:(%%di), %%bl\n\t"
 	             "movb $0, %%bh\n\t"
 	             "cmpb $0xff, %%bl\n\t"
-	             "je 4f\n\t"
+	             "je .Lnone%=\n\t"
 	             "movw $0x1216, %%ax\n\t"
-	             "call 5f\n\t"
-	             "jc 3f\n\t"
+	             "call .Lask%=\n\t"
+	             "jc .Lreturn%=\n\t"
 	             "cmpw $0, %%es:(%%di)\n\t"
-	             "jne 3f\n"
-	             "4:\tstc\n"
-	             "3:\tret\n"
+	             "jne .Lreturn%=\n"
+	             ".Lnone%=:\tstc\n"
+	             ".Lreturn%=:\tret\n"
 	             // Int 2Fh function AX, its answer in ES:DI; the carry set
 	             // where it gives none.
-	             "5:\txorw %%di, %%di\n\t"
+	             ".Lask%=:\txorw %%di, %%di\n\t"
 	             "movw %%di, %%es\n\t"
 	             "int $0x2f\n\t"
-	             "jc 3b\n\t"
+	             "jc .Lreturn%=\n\t"
 	             "movw %%es, %%si\n\t"
 	             "testw %%si, %%si\n\t"
-	             "jz 4b\n\t"
+	             "jz .Lnone%=\n\t"
 	             "ret\n"
-	             "9:\tpopw %%es"
+	             ".Ldone%=:\tpopw %%es"
 	             : "=a"(ax), "+b"(bx), "+d"(dx)
 	             :
 	             : "cx", "si", "di", "cc", "memory");

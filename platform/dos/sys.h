@@ -32,8 +32,8 @@ unsigned char *spare(unsigned *n);
 // Whether handles a and b are open on one file: two entries of DOS's
 // file table that name one directory entry on one drive (int 2Fh 1220h
 // and 1216h, which DOS 3.1 and later, FreeDOS among them, answer, each
-// entry read where the running DOS keeps it).  False wherever DOS gives
-// no plain answer.
+// entry read where the running DOS, as 30h gives its version, keeps it).
+// False wherever DOS gives no plain answer.
 bool samefile(int a, int b);
 
 // Bits of the device information word.
