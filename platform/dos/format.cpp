@@ -20,19 +20,19 @@ using print::Conversion;
 // Puts n bytes of s in c's field, wider than n; zero-padded after a
 // leading minus sign if zeros.
 void
-field(File *f, Conversion c, bool zeros, const char *s, unsigned n)
+padded(File *f, Conversion c, bool zeros, const char *s, unsigned n)
 {
-	unsigned wide = c.width - n;
+	unsigned fill = c.width - n;
 	if (zeros && *s == '-') {
 		pad(f, '-', 1);
 		s++;
 		n--;
 	}
 	if (!c.left)
-		pad(f, zeros ? '0' : ' ', wide);
+		pad(f, zeros ? '0' : ' ', fill);
 	putrun(f, s, n);
 	if (c.left)
-		pad(f, ' ', wide);
+		pad(f, ' ', fill);
 }
 
 // Puts n bytes of s in c's field, padded where they are fewer than its
@@ -41,7 +41,7 @@ void
 place(File *f, Conversion c, bool zeros, const char *s, unsigned n)
 {
 	if (n < c.width)
-		field(f, c, zeros, s, n);
+		padded(f, c, zeros, s, n);
 	else
 		putrun(f, s, n);
 }
@@ -109,7 +109,7 @@ vformat(File *f, const char *fmt, va_list ap)
 			putrun(f, fmt, length(fmt));
 			return static_cast<int>(f->drained + f->pos - start);
 		}
-		place(f, c, c.zero && !c.left && c.letter == 'd', s, n);
+		place(f, c, c.zeros(), s, n);
 		fmt += c.end;
 	}
 }
@@ -126,10 +126,10 @@ print::keep(Kept *k, int v, unsigned width, bool left, bool zero)
 	bool minus = v < 0;
 	auto u = static_cast<unsigned short>(minus ? -v : v);
 	unsigned n = (u >= 10000 ? 5 : u >= 1000 ? 4 : u >= 100 ? 3 : u >= 10 ? 2 : 1) + (minus ? 1 : 0);
-	k->wide = n < width ? width : n;
+	k->length = n < width ? width : n;
 	for (unsigned i = 0; i < sizeof k->s; i++)
 		k->s[i] = zero ? '0' : ' ';
-	char *p = k->s + (left ? n : k->wide);
+	char *p = k->s + (left ? n : k->length);
 	k->last = p - 1;
 	do {
 		unsigned short r;
@@ -152,7 +152,7 @@ print::number(File *f, Conversion c, int v)
 	char digits[12];
 	const char *s = signeddecimal(v, digits + sizeof digits);
 	auto n = static_cast<unsigned>(digits + sizeof digits - s);
-	place(f, c, c.zero && !c.left, s, n);
+	place(f, c, c.zeros(), s, n);
 }
 
 int

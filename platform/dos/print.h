@@ -61,6 +61,10 @@ struct Conversion {
 	unsigned width; // 0 for none
 	bool left, zero;
 	char letter; // 0 where it is not one of ours
+
+	// A number padded with zeros, after its sign: 0 without -, which puts
+	// it at the left of its field, padded with spaces.
+	constexpr bool zeros() const { return zero && !left && letter == 'd'; }
 };
 
 constexpr unsigned
@@ -141,7 +145,9 @@ takes(const char *s, unsigned i)
 	}
 }
 
-// n bytes of s, through the buffer's checks.
+// n bytes of s, through the buffer's checks: out of line, since each call
+// of the program's that it serves is a prompt or a line past the buffer,
+// and one call costs fewer bytes than the checks inline.
 void put(File *f, const char *s, unsigned n);
 // A %d of any int, or in a wide field: the run-time formatter's steps.
 void number(File *f, Conversion c, int v);
@@ -156,8 +162,9 @@ struct Piece {
 // the last digit alone: a frame's number is mostly the last one's with
 // that digit one more, or one less below zero.
 struct Kept {
-	char s[8];
-	unsigned wide;     // of s
+	static constexpr unsigned kBytes = 8; // stored whole: the widest field it holds
+	char s[kBytes];
+	unsigned length;   // of the field in s
 	char *last;        // its last digit
 	const char *table; // that digit of each value from low on
 	int low;
@@ -167,12 +174,13 @@ struct Kept {
 // Keeps v's field in k, of the width given or wider (format.cpp).
 void keep(Kept *k, int v, unsigned width, bool left, bool zero);
 
-// Whether a %d with this argument is a 16-bit value in a field Kept holds.
+// Whether a %d with this argument is kept: a 16-bit value, in a field
+// Kept holds.
 template <typename A>
 constexpr bool
-sixteen(Conversion c)
+keepable(Conversion c)
 {
-	return sizeof(A) < sizeof(int) && c.width <= 8;
+	return sizeof(A) < sizeof(int) && c.width <= Kept::kBytes;
 }
 
 // The field of a 16-bit %d whose % is at T's index At.  Each conversion
@@ -188,15 +196,17 @@ field(int v, unsigned *n)
 	if (__builtin_expect(i < k.span, 1))
 		*k.last = k.table[i];
 	else
-		keep(&k, v, c.width, c.left, c.zero && !c.left);
-	*n = k.wide;
+		keep(&k, v, c.width, c.left, c.zeros());
+	*n = k.length;
 	return k.s;
 }
 
-// A call goes over its format twice: to measure its conversions, so that
-// one check sees whether the buffer has room for the whole line; then to
-// store the pieces through one pointer, d, no check a piece, or where even
-// a buffer written out lacks the room, or nothing is converted, to put them.
+// A call goes over its format twice, the second time in one of two ways:
+// kMeasure measures its conversions, so that one check sees whether the
+// buffer has room for the whole line; kStore stores the pieces through one
+// pointer, d, no check a piece; kPut puts them through the buffer's checks
+// a piece at a time, where even a buffer written out lacks the room, or
+// nothing is converted.
 enum Pass { kMeasure, kStore, kPut };
 
 template <Pass P>
@@ -212,7 +222,7 @@ bytes(File *f, unsigned char *&d, const char *s, unsigned n)
 // N bytes of the format's own text: up to four stored where they stand.
 template <Pass P, unsigned N>
 __attribute__((always_inline)) inline void
-text(File *f, unsigned char *&d, const char *s)
+verbatim(File *f, unsigned char *&d, const char *s)
 {
 	if constexpr (P == kStore && N <= 4) {
 		for (unsigned k = 0; k < N; k++)
@@ -252,9 +262,9 @@ convert(File *f, unsigned char *&d, Piece *p, A a, R... r)
 		p->s = s != nullptr ? s : "(null)";
 		p->n = length(p->s);
 		room = p->n < c.width ? c.width : p->n;
-	} else if constexpr (P == kMeasure && sixteen<A>(c)) {
+	} else if constexpr (P == kMeasure && keepable<A>(c)) {
 		p->s = field<T, At>(a, &p->n);
-		room = 8; // the whole of the kept field is stored
+		room = Kept::kBytes; // the whole of the kept field is stored
 	} else if constexpr (c.letter == 's') {
 		unsigned fill = p->n < c.width ? c.width - p->n : 0;
 		if constexpr (c.width != 0 && !c.left)
@@ -262,10 +272,10 @@ convert(File *f, unsigned char *&d, Piece *p, A a, R... r)
 		bytes<P>(f, d, p->s, p->n);
 		if constexpr (c.width != 0 && c.left)
 			spaces<P>(f, d, fill);
-	} else if constexpr (sixteen<A>(c) && P == kStore) {
-		__builtin_memcpy(d, p->s, 8);
+	} else if constexpr (keepable<A>(c) && P == kStore) {
+		__builtin_memcpy(d, p->s, Kept::kBytes);
 		d += p->n;
-	} else if constexpr (sixteen<A>(c)) {
+	} else if constexpr (keepable<A>(c)) {
 		put(f, p->s, p->n);
 	} else if constexpr (P != kMeasure) {
 		if constexpr (P == kStore)
@@ -284,7 +294,7 @@ walk(File *f, unsigned char *&d, Piece *p, A... a)
 	constexpr const char *s = T::text();
 	constexpr unsigned at = textend(s, I);
 	constexpr bool percent = s[at] == '%' && s[at + 1] == '%';
-	text<P, at - I + percent>(f, d, s + I);
+	verbatim<P, at - I + percent>(f, d, s + I);
 	if constexpr (percent)
 		return at + 1 - I + walk<P, T, at + 2>(f, d, p, a...);
 	else if constexpr (s[at] == '%')
