@@ -1,12 +1,13 @@
 #!/usr/bin/python3
 """Counts exactly what FRAMEWRI.COM costs a batch line, per function, on
-the project's emulated DOS (tests/emu/dosemu.py): the same figures on
+the project's emulated DOS (tools/dosemu.py): the same figures on
 every run and every machine.
 
     bench/doscount.py [FRAMEWRI.COM]      default: build/dos/FRAMEWRI.COM
 
-The program writes the largest batch (frames -32768 to 32767, 65,536
-frame lines and the final command) and then a batch of one frame line;
+The program writes the largest batch that bench/answers.txt asks for
+(frames -32768 to 32767, 65,536 frame lines and the final command) and
+then a batch of one frame line;
 "a line" is their difference over the 65,535 lines between, so that the
 start-up and the dialogue cancel.  Both batches are checked, byte for
 byte.  Two models of a line's cost:
@@ -42,13 +43,15 @@ except ImportError as e:
     sys.exit(f"bench/doscount.py: {sys.executable} has no {e.name} "
              "(Debian's python3-unicorn and python3-capstone, for /usr/bin/python3)")
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "tests", "emu"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "tools"))
 import dosemu  # noqa: E402
 
 BASE = dosemu.SEGMENT * 16  # the program's segment, as a linear address
-FIRST, LAST = -32768, 32767
-TRACE, PREFIX = b"Vividw -g 3 -r", b"CIRB"
-FINAL = b"DTA *.TGA /ff /r8 /s50 /obobyohed.fli"
+# The benchmarks' answers: the batch's name, the tracer, the final command,
+# the prefix and the frames of the largest batch.
+with open(os.path.join(os.path.dirname(os.path.realpath(__file__)), "answers.txt"), "rb") as _f:
+    NAME, TRACE, FINAL, PREFIX, _first, _last = _f.read().split(b"\n")[:6]
+FIRST, LAST = int(_first), int(_last)
 
 # Clocks by form: (register, register or immediate; from memory; to memory).
 ALU = (2, 6, 7)
@@ -248,7 +251,7 @@ class Count:
 
 
 def answers(first, last):
-    return b"\r\n".join((b"BIG.BAT", TRACE, FINAL, PREFIX, b"%d" % first, b"%d" % last)) + b"\r\n"
+    return b"\r\n".join((NAME, TRACE, FINAL, PREFIX, b"%d" % first, b"%d" % last)) + b"\r\n"
 
 
 def batch(first, last):
@@ -258,7 +261,7 @@ def batch(first, last):
 
 def run(com, first, last):
     c = Count(com, answers(first, last))
-    got = c.machine.file(b"BIG.BAT") or b""
+    got = c.machine.file(NAME) or b""
     if c.machine.status != 0 or got != batch(first, last):
         raise SystemExit("doscount: frames %d to %d: status %s, and the batch is %s" %
                          (first, last, c.machine.status, "right" if got == batch(first, last) else "wrong"))

@@ -80,6 +80,7 @@ endif()
 fw_find_tool(FRAMEWRIGHT_PYFLAKES pyflakes3)
 if(FRAMEWRIGHT_PYFLAKES)
 	file(GLOB python_sources ${CMAKE_CURRENT_SOURCE_DIR}/emu/*.py)
-	add_test(NAME lint.pyflakes COMMAND ${FRAMEWRIGHT_PYFLAKES} ${python_sources} ${PROJECT_SOURCE_DIR}/bench/doscount.py)
+	add_test(NAME lint.pyflakes COMMAND ${FRAMEWRIGHT_PYFLAKES} ${python_sources}
+		${PROJECT_SOURCE_DIR}/tools/dosemu.py ${PROJECT_SOURCE_DIR}/bench/doscount.py)
 	set_tests_properties(lint.pyflakes PROPERTIES LABELS lint)
 endif()

@@ -11,8 +11,8 @@ on, the batch is created as on any other name.
 
 import unittest
 
-import dosemu
-from startup_test import ANSWERS, BATCH, COM, DATA_END
+from startup_test import ANSWERS, BATCH, COM, DATA_END  # puts tools/ on the path
+import dosemu  # noqa: E402
 
 ALL = dosemu.TOP - dosemu.SEGMENT
 ASKED = b"\r\nLast frame:\r\n\r\n"

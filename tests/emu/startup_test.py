@@ -10,9 +10,12 @@ The link map is FRAMEWRI_COM's own, beside it (.map).
 """
 
 import os
+import sys
 import unittest
 
-import dosemu
+# The emulated DOS is a machine beside the runners, in tools/.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "..", "tools"))
+import dosemu  # noqa: E402
 
 COM = os.environ.get("FRAMEWRI_COM", "build/dos/FRAMEWRI.COM")
 LAYOUT = dosemu.symbols(COM + ".map")

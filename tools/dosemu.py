@@ -235,63 +235,87 @@ class Machine:
             return self._stop("int 21h with the stack outside the block: SS:SP %04x:%04x" % (ss, sp))
         ax, bx, cx, dx = (uc.reg_read(r)
                           for r in (UC_X86_REG_AX, UC_X86_REG_BX, UC_X86_REG_CX, UC_X86_REG_DX))
-        ds = uc.reg_read(UC_X86_REG_DS)
-        ah = ax >> 8
         self.calls.append((ax, bx))
-        if ah == 0x4C:
-            self.status = ax & 0xFF
-            return uc.emu_stop()
-        if ah == 0x30:
-            major, minor = self.version
-            uc.reg_write(UC_X86_REG_BX, 0xFF00)
-            uc.reg_write(UC_X86_REG_CX, 0)
-            return self._ok(minor << 8 | major)
-        if ah in (0x3C, 0x3D):
-            name = bytes(uc.mem_read(ds * 16 + dx, 128)).split(b"\0")[0]
-            if ah == 0x3C and cx != 0:
-                # DOSBox takes no attribute from CX; DOS would make the
-                # batch read-only, hidden or a system file.
-                return self._stop("a file created with attributes %02xh" % cx)
-            if ah == 0x3D and (ax & 0xFF) != 0:
-                return self._stop("a file opened in mode %02xh" % (ax & 0xFF))
-            if not name or (ah == 0x3D and self._key(name) not in self.files):
-                return self._fail(2 if name else 3)
-            key = self._make(name, b"") if ah == 0x3C else self._key(name)
-            return self._handle(Entry(key, self.drive(key), slot=self.slots[key]))
-        if ah == 0x45:
-            entry = self._entry(bx)
-            if entry is None:
-                return self._fail(6)
-            entry.users += 1
-            return self._handle(entry)
-        if ah == 0x3E:
-            entry = self._entry(bx)
-            if entry is None:
-                return self._fail(6)
-            entry.users -= 1
-            self._jft(bx, UNUSED)
-            return self._ok(0)
-        if ah in (0x3F, 0x40, 0x42) or ax == 0x4400:
-            entry = self._entry(bx)
-            if entry is None:
-                return self._fail(6)
-            if ah == 0x40:
-                return self._write(bx, entry, bytes(uc.mem_read(ds * 16 + dx, cx)))
-            if ah == 0x3F:
-                return self._read(bx, cx, ds * 16 + dx)
-            if ah == 0x42:
-                return self._seek(entry, ax & 0xFF, (cx << 16) | dx)
-            if self.info_fails:
-                # An error code in AX; DX holds what it held, here NUL's word.
-                uc.reg_write(UC_X86_REG_DX, NUL)
-                return self._fail(6)
-            info = NUL if bx == 0 and self.stdin is NUL_INPUT else entry.info
-            uc.reg_write(UC_X86_REG_DX, info)
-            # DOS gives the word in DX alone.
-            return self._ok(0xBAD0)
-        if ah == 0x68:
-            return self._ok(0)
-        return self._stop("int 21h function %04xh" % ax)
+        call = self.CALLS.get(ax >> 8)
+        if call is None or (ax >> 8 == 0x44 and ax != 0x4400):
+            return self._stop("int 21h function %04xh" % ax)
+        answer, on_handle = call
+        if not on_handle:
+            return answer(self, ax, bx, cx, dx)
+        entry = self._entry(bx)
+        if entry is None:
+            return self._fail(6)
+        return answer(self, ax, bx, cx, dx, entry)
+
+    # Int 21h's functions, as DOS answers them: each takes AX, BX, CX and
+    # DX, and those on a handle BX its file table entry too (error 6
+    # where BX is none).
+    def _exit(self, ax, bx, cx, dx):
+        self.status = ax & 0xFF
+        return self.uc.emu_stop()
+
+    def _version(self, ax, bx, cx, dx):
+        major, minor = self.version
+        self.uc.reg_write(UC_X86_REG_BX, 0xFF00)
+        self.uc.reg_write(UC_X86_REG_CX, 0)
+        return self._ok(minor << 8 | major)
+
+    def _create_or_open(self, ax, bx, cx, dx):
+        uc, ah = self.uc, ax >> 8
+        name = bytes(uc.mem_read(self._ds() + dx, 128)).split(b"\0")[0]
+        if ah == 0x3C and cx != 0:
+            # DOSBox takes no attribute from CX; DOS would make the
+            # batch read-only, hidden or a system file.
+            return self._stop("a file created with attributes %02xh" % cx)
+        if ah == 0x3D and (ax & 0xFF) != 0:
+            return self._stop("a file opened in mode %02xh" % (ax & 0xFF))
+        if not name or (ah == 0x3D and self._key(name) not in self.files):
+            return self._fail(2 if name else 3)
+        key = self._make(name, b"") if ah == 0x3C else self._key(name)
+        return self._handle(Entry(key, self.drive(key), slot=self.slots[key]))
+
+    def _dup(self, ax, bx, cx, dx, entry):
+        entry.users += 1
+        return self._handle(entry)
+
+    def _close(self, ax, bx, cx, dx, entry):
+        entry.users -= 1
+        self._jft(bx, UNUSED)
+        return self._ok(0)
+
+    def _writecall(self, ax, bx, cx, dx, entry):
+        return self._write(bx, entry, bytes(self.uc.mem_read(self._ds() + dx, cx)))
+
+    def _readcall(self, ax, bx, cx, dx, entry):
+        return self._read(bx, cx, self._ds() + dx)
+
+    def _seekcall(self, ax, bx, cx, dx, entry):
+        return self._seek(entry, ax & 0xFF, (cx << 16) | dx)
+
+    def _info(self, ax, bx, cx, dx, entry):
+        if self.info_fails:
+            # An error code in AX; DX holds what it held, here NUL's word.
+            self.uc.reg_write(UC_X86_REG_DX, NUL)
+            return self._fail(6)
+        info = NUL if bx == 0 and self.stdin is NUL_INPUT else entry.info
+        self.uc.reg_write(UC_X86_REG_DX, info)
+        # DOS gives the word in DX alone.
+        return self._ok(0xBAD0)
+
+    def _commit(self, ax, bx, cx, dx):
+        return self._ok(0)
+
+    # By AH (of 44h, 4400h alone): the answer, and whether it is on a
+    # handle.
+    CALLS = {
+        0x4C: (_exit, False), 0x30: (_version, False), 0x3C: (_create_or_open, False),
+        0x3D: (_create_or_open, False), 0x45: (_dup, True), 0x3E: (_close, True),
+        0x3F: (_readcall, True), 0x40: (_writecall, True), 0x42: (_seekcall, True),
+        0x44: (_info, True), 0x68: (_commit, False),
+    }
+
+    def _ds(self):
+        return self.uc.reg_read(UC_X86_REG_DS) * 16
 
     # The program's handle table, in its PSP, and DOS's file table.
     def _jft(self, handle, index=None):
