@@ -12,13 +12,7 @@ if(FRAMEWRIGHT_CLANG_TIDY)
 	if(FRAMEWRIGHT_STRICT)
 		set(tidy_strict --warnings-as-errors=*)
 	endif()
-	# clang-tidy counts the warnings it generated in headers it does not
-	# report on, thousands in GoogleTest's, and says so even as it passes:
-	# that one line is left out, its findings and its status kept.
-	set(tidy bash -c [[out=$("$0" "$@" 2>&1)
-st=$?
-grep -v '^[0-9]* warnings\? generated\.$' <<<"$out"
-exit $st]] ${FRAMEWRIGHT_CLANG_TIDY})
+	set(tidy ${CMAKE_CURRENT_SOURCE_DIR}/scripts/tidy.sh ${FRAMEWRIGHT_CLANG_TIDY})
 	set(standins ${CMAKE_CURRENT_SOURCE_DIR}/standins)
 	set(host_standins ${standins}/logargs.cpp ${standins}/forever.cpp ${standins}/hang.cpp)
 	if(NOT WIN32)
@@ -65,15 +59,22 @@ if(FRAMEWRIGHT_CLANG_FORMAT)
 	set_tests_properties(lint.clang-format PROPERTIES LABELS lint)
 endif()
 
+# The shell scripts, found where they live (tools/, bench/, tests/ and
+# .ci/run) by their first line, so that a new one is read with no list to
+# add it to.
+file(GLOB_RECURSE script_rooms CONFIGURE_DEPENDS LIST_DIRECTORIES false ${PROJECT_SOURCE_DIR}/tools/*
+	${PROJECT_SOURCE_DIR}/bench/* ${CMAKE_CURRENT_SOURCE_DIR}/*)
+set(shell_scripts ${PROJECT_SOURCE_DIR}/.ci/run)
+foreach(file IN LISTS script_rooms)
+	file(STRINGS ${file} first LIMIT_COUNT 1 LIMIT_INPUT 80)
+	if(first MATCHES "^#!(/bin/sh|/bin/bash|/usr/bin/env (ba)?sh)$|^# shellcheck shell=")
+		list(APPEND shell_scripts ${file})
+	endif()
+endforeach()
+
 fw_find_tool(FRAMEWRIGHT_SHELLCHECK shellcheck)
 if(FRAMEWRIGHT_SHELLCHECK)
-	add_test(NAME lint.shellcheck COMMAND ${FRAMEWRIGHT_SHELLCHECK} -x ${PROJECT_SOURCE_DIR}/.ci/run
-		${PROJECT_SOURCE_DIR}/tools/dosbox-run ${PROJECT_SOURCE_DIR}/tools/freedos-run
-		${PROJECT_SOURCE_DIR}/tools/msdos-run ${PROJECT_SOURCE_DIR}/tools/dos-run.sh
-		${PROJECT_SOURCE_DIR}/tools/qemu-dos.sh ${PROJECT_SOURCE_DIR}/bench/batch.sh
-		${PROJECT_SOURCE_DIR}/bench/dos.sh ${PROJECT_SOURCE_DIR}/bench/qemu.sh
-		${CMAKE_CURRENT_SOURCE_DIR}/dist/dist_test.sh
-		${CMAKE_CURRENT_SOURCE_DIR}/dist/release_test.sh ${CMAKE_CURRENT_SOURCE_DIR}/example/render_test.sh)
+	add_test(NAME lint.shellcheck COMMAND ${FRAMEWRIGHT_SHELLCHECK} -x ${shell_scripts})
 	set_tests_properties(lint.shellcheck PROPERTIES LABELS lint)
 endif()
 
