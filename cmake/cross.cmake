@@ -22,8 +22,8 @@ function(fw_cross name toolchain type)
 	endforeach()
 	if(missing)
 		list(JOIN missing " and " missing)
-		set(FRAMEWRIGHT_CROSS_MISSING ${FRAMEWRIGHT_CROSS_MISSING} "the ${name} build needs ${missing}"
-			PARENT_SCOPE)
+		set(FRAMEWRIGHT_CROSS_MISSING ${FRAMEWRIGHT_CROSS_MISSING}
+			"the ${name} build needs ${missing}" PARENT_SCOPE)
 		set(FRAMEWRIGHT_${upper}_BUILD "" PARENT_SCOPE)
 		return()
 	endif()

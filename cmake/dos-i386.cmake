@@ -18,7 +18,8 @@ find_program(FRAMEWRIGHT_OBJCOPY NAMES objcopy REQUIRED)
 # the stack: a tenth of the program's bytes, and each call's pushes, saved.
 # The start-up code's calls of main and fw_exit (start.cpp) pass theirs so.
 set(CMAKE_CXX_FLAGS_INIT "-m16 -march=i386 -fno-builtin -fno-pic -fno-pie -fno-exceptions -fno-rtti \
--fno-asynchronous-unwind-tables -fno-stack-protector -nostdinc++ -ffunction-sections -fdata-sections -mregparm=3")
+-fno-asynchronous-unwind-tables -fno-stack-protector -nostdinc++ -ffunction-sections -fdata-sections \
+-mregparm=3")
 
 # Compiler checks cannot link without the runtime.  A .COM is linked by the
 # project's own rule, in two steps: an ELF link that drops every section
@@ -28,5 +29,6 @@ set(CMAKE_CXX_FLAGS_INIT "-m16 -march=i386 -fno-builtin -fno-pic -fno-pie -fno-e
 # alike, so the ELF's one segment is writable and executable by design.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 set(CMAKE_CXX_LINK_EXECUTABLE
-	"<CMAKE_LINKER> -m elf_i386 -T ${CMAKE_CURRENT_LIST_DIR}/../platform/dos/com.ld --gc-sections --no-warn-rwx-segments -Map=<TARGET>.map <OBJECTS> -o <TARGET>.elf"
+	"<CMAKE_LINKER> -m elf_i386 -T ${CMAKE_CURRENT_LIST_DIR}/../platform/dos/com.ld --gc-sections \
+--no-warn-rwx-segments -Map=<TARGET>.map <OBJECTS> -o <TARGET>.elf"
 	"${FRAMEWRIGHT_OBJCOPY} -O binary <TARGET>.elf <TARGET>")

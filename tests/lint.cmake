@@ -20,14 +20,16 @@ if(FRAMEWRIGHT_CLANG_TIDY)
 	endif()
 	add_test(NAME lint.clang-tidy
 		COMMAND ${tidy} -p ${CMAKE_BINARY_DIR} --quiet ${tidy_strict}
-			${PROJECT_SOURCE_DIR}/PROGRAMS/TRELLAX.cpp ${DOSRT_STREAMS} ${harness_sources} ${host_standins})
+			${PROJECT_SOURCE_DIR}/PROGRAMS/TRELLAX.cpp ${DOSRT_STREAMS} ${harness_sources}
+			${host_standins})
 	set_tests_properties(lint.clang-tidy PROPERTIES LABELS lint)
 	if(dos_build)
 		# The DOS calls, the start-up code and the DOS stand-ins build for
 		# DOS alone, so they are read with that build's commands.
 		add_test(NAME lint.clang-tidy-dos
 			COMMAND ${tidy} -p ${FRAMEWRIGHT_DOS_BUILD} --quiet ${tidy_strict} ${DOSRT_DOS}
-				${standins}/launch.cpp ${standins}/chain.cpp ${standins}/spoil.cpp ${standins}/dosextra.cpp)
+				${standins}/launch.cpp ${standins}/chain.cpp ${standins}/spoil.cpp
+				${standins}/dosextra.cpp)
 		set_tests_properties(lint.clang-tidy-dos PROPERTIES LABELS lint)
 	endif()
 endif()
@@ -44,7 +46,8 @@ if(FRAMEWRIGHT_CPPCHECK)
 		COMMAND ${FRAMEWRIGHT_CPPCHECK} --enable=warning,style,performance,portability --std=c++17
 			${cppcheck_strict} --inline-suppr --quiet
 			-D__builtin_va_start=va_start -D__builtin_va_end=va_end
-			${PROJECT_SOURCE_DIR}/PROGRAMS/TRELLAX.cpp ${CMAKE_CURRENT_SOURCE_DIR}/standins/logargs.cpp
+			${PROJECT_SOURCE_DIR}/PROGRAMS/TRELLAX.cpp
+			${CMAKE_CURRENT_SOURCE_DIR}/standins/logargs.cpp
 			${DOSRT_STREAMS} ${harness_sources})
 	set_tests_properties(lint.cppcheck PROPERTIES LABELS lint)
 endif()
@@ -55,7 +58,8 @@ if(FRAMEWRIGHT_CLANG_FORMAT)
 		${PROJECT_SOURCE_DIR}/platform/*.cpp ${PROJECT_SOURCE_DIR}/platform/*.h
 		${PROJECT_SOURCE_DIR}/tests/*.cpp ${PROJECT_SOURCE_DIR}/tests/*.h)
 	add_test(NAME lint.clang-format COMMAND ${FRAMEWRIGHT_CLANG_FORMAT} --dry-run -Werror ${cxx}
-		${PROJECT_SOURCE_DIR}/platform/dos/include/cstdio ${PROJECT_SOURCE_DIR}/platform/dos/include/cstdint)
+		${PROJECT_SOURCE_DIR}/platform/dos/include/cstdio
+		${PROJECT_SOURCE_DIR}/platform/dos/include/cstdint)
 	set_tests_properties(lint.clang-format PROPERTIES LABELS lint)
 endif()
 
@@ -71,6 +75,14 @@ foreach(file IN LISTS script_rooms)
 		list(APPEND shell_scripts ${file})
 	endif()
 endforeach()
+
+# The shell and CMake held to the C++'s columns.
+file(GLOB_RECURSE cmake_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/*.cmake
+	${PROJECT_SOURCE_DIR}/platform/*.cmake ${PROJECT_SOURCE_DIR}/packaging/*.cmake.in
+	${CMAKE_CURRENT_SOURCE_DIR}/*.cmake ${CMAKE_CURRENT_SOURCE_DIR}/CMakeLists.txt)
+add_test(NAME lint.columns COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/scripts/columns.sh ${shell_scripts}
+	${PROJECT_SOURCE_DIR}/CMakeLists.txt ${cmake_files})
+set_tests_properties(lint.columns PROPERTIES LABELS lint)
 
 fw_find_tool(FRAMEWRIGHT_SHELLCHECK shellcheck)
 if(FRAMEWRIGHT_SHELLCHECK)

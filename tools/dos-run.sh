@@ -80,7 +80,9 @@ dos_start() {
 		disk=
 	elif [ "$disk" = "$(ulimit -H -f)" ]; then
 		[ "$disk" -ge 8192 ] ||
-			fail "a file size limit of $disk KiB, soft and hard alike, leaves no room for the runner's own files; the room left on C: is a soft one: ulimit -S -f $disk"
+			fail "a file size limit of $disk KiB, soft and hard alike, leaves no room" \
+				"for the runner's own files; the room left on C: is a soft one:" \
+				"ulimit -S -f $disk"
 		disk=
 	else
 		[ "$disk" -gt 0 ] || fail "a file size limit below 1 KiB cannot be a drive"

@@ -75,7 +75,8 @@ packages)
 		./usr/share/lintian/ ./usr/share/lintian/overrides/ ./usr/share/lintian/overrides/framewright
 	[ "$(dpkg-deb -f "$deb" Package)" = framewright ] || fail "package name"
 	[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version"
-	[[ "$(dpkg-deb -f "$deb" Maintainer)" =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] || fail "maintainer: not Name <address>"
+	[[ "$(dpkg-deb -f "$deb" Maintainer)" =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] ||
+		fail "maintainer: not Name <address>"
 	[ -n "$(dpkg-deb -f "$deb" Description)" ] || fail "no description"
 	dpkg-deb -x "$deb" "$scratch/deb"
 	session "$scratch/deb/usr/bin/framewright"
@@ -90,7 +91,8 @@ packages)
 zip)
 	cpack --config "$2/CPackConfig.cmake" -B "$scratch/out" >/dev/null
 	top=framewright-$3-win64
-	cmake -E tar tf "$scratch/out/$top.zip" | same "the Windows .zip" "$top/LICENSE" "$top/README.TXT" "$top/framewright.exe"
+	cmake -E tar tf "$scratch/out/$top.zip" |
+		same "the Windows .zip" "$top/LICENSE" "$top/README.TXT" "$top/framewright.exe"
 	(cd "$scratch" && cmake -E tar xf "$scratch/out/$top.zip")
 	guide "$scratch/$top/README.TXT" "$3"
 	# Alone in its folder, so it must run with no DLL beside it.
@@ -103,7 +105,8 @@ dos-zip)
 	cmake -E tar tf "$zip" | same "FRAMEWRI.ZIP" APPINFO/ APPINFO/FRAMEWRI.LSM BIN/ BIN/FRAMEWRI.COM \
 		DOC/ DOC/FRAMEWRI/ DOC/FRAMEWRI/README.TXT DOC/FRAMEWRI/LICENSE.TXT
 	# Every file deflated: unzip -v names each entry's method.
-	unzip -v "$zip" | awk 'NF == 8 && $1 ~ /^[0-9]+$/ && $1 > 0 && $2 != "Defl:N" { bad = 1 } END { exit bad }' ||
+	unzip -v "$zip" |
+		awk 'NF == 8 && $1 ~ /^[0-9]+$/ && $1 > 0 && $2 != "Defl:N" { bad = 1 } END { exit bad }' ||
 		fail "FRAMEWRI.ZIP stores a file without deflating it"
 	mkdir "$scratch/pkg"
 	(cd "$scratch/pkg" && cmake -E tar xf "$zip")
@@ -115,7 +118,8 @@ dos-zip)
 	# The memory it names is the link map's, 16 bytes a paragraph.
 	paras=$(sed -n 's/^ *\(0x[0-9a-f]*\) *__paras = .*/\1/p' "$2/FRAMEWRI.COM.map")
 	bytes=$(printf '%d' $((paras * 16)) | sed ':a; s/\([0-9]\)\([0-9]\{3\}\)\($\|,\)/\1,\2\3/; ta')
-	[ "$(grep -c "$bytes bytes" "$readme")" -ge 2 ] || fail "README.TXT does not say $bytes bytes, the link map's"
+	[ "$(grep -c "$bytes bytes" "$readme")" -ge 2 ] ||
+		fail "README.TXT does not say $bytes bytes, the link map's"
 	lsm=$(tr -d '\r' <"$scratch/pkg/APPINFO/FRAMEWRI.LSM")
 	if [ "$(head -1 <<<"$lsm")" != Begin3 ] || [ "$(tail -1 <<<"$lsm")" != End ]; then
 		fail "the LSM is not Begin3 ... End"
@@ -125,7 +129,8 @@ dos-zip)
 		[ -n "$(field "$f")" ] || fail "the LSM has no $f"
 	done
 	[ "$(field Version)" = "$3" ] || fail "the LSM's version is $(field Version), not $3"
-	[[ "$(field Entered-date)" =~ ^[0-9]{4}-[0-9]{2}-[0-9]{2}$ ]] || fail "the LSM's date: $(field Entered-date)"
+	[[ "$(field Entered-date)" =~ ^[0-9]{4}-[0-9]{2}-[0-9]{2}$ ]] ||
+		fail "the LSM's date: $(field Entered-date)"
 	[ "$(field Platforms)" = DOS ] || fail "the LSM's platforms: $(field Platforms)"
 	session "$4" "$scratch/pkg/BIN/FRAMEWRI.COM"
 	;;
