@@ -64,16 +64,21 @@ const Render kRenders[] = {
      "FINAL 100{LONE}\n"},
 };
 
-// A command interpreter, which the tier offers as a feature: how to run
-// one line in it, in the scratch directory, and the stand-in tracer built
-// for its platform.
+// A command interpreter, which the tier offers as a feature: the words
+// that run one line in it, in the scratch directory, and the stand-in
+// tracer built for its platform, both the tier's facts of that feature.
 struct Shell {
 	const char *name;
 	const char *needs;
-	std::vector<std::string> (*line)(); // the words before the line
-	std::filesystem::path (*standin)();
+	const char *ext;  // of its platform's programs
 	const char *as;   // the stand-in's name in the directory
 	const char *lone; // what it makes of a lone % at a line's end
+
+	std::vector<std::string> line() const { return fwtest::tier.shells.at(needs); }
+	std::filesystem::path standin() const
+	{
+		return fwtest::standin(fwtest::tier.shellstandins.at(needs), ext, "logargs");
+	}
 };
 
 std::ostream &
@@ -83,26 +88,10 @@ operator<<(std::ostream &o, const Shell &sh)
 }
 
 const Shell kShells[] = {
-    {"WineCmd", "wine-cmd",
-     [] {
-	     return std::vector<std::string>{fwtest::tier.wine, "cmd", "/c"};
-     },
-     [] { return fwtest::standin(fwtest::tier.winstandins, ".exe", "logargs"); }, "LOGARGS.EXE", ""},
-    {"DosboxShell", "dosbox-shell",
-     [] {
-	     return std::vector<std::string>{fwtest::tier.dosbox, "--shell"};
-     },
-     [] { return fwtest::standin(fwtest::tier.dosstandins, ".COM", "logargs"); }, "LOGARGS.COM", ""},
-    {"Freecom", "freecom-shell",
-     [] {
-	     return std::vector<std::string>{fwtest::tier.freedos, "--shell"};
-     },
-     [] { return fwtest::standin(fwtest::tier.dosstandins, ".COM", "logargs"); }, "LOGARGS.COM", "%"},
-    {"MsdosCommand", "msdos-command",
-     [] {
-	     return std::vector<std::string>{fwtest::tier.msdos, "--shell"};
-     },
-     [] { return fwtest::standin(fwtest::tier.dosstandins, ".COM", "logargs"); }, "LOGARGS.COM", ""},
+    {"WineCmd", "wine-cmd", ".exe", "LOGARGS.EXE", ""},
+    {"DosboxShell", "dosbox-shell", ".COM", "LOGARGS.COM", ""},
+    {"Freecom", "freecom-shell", ".COM", "LOGARGS.COM", "%"},
+    {"MsdosCommand", "msdos-command", ".COM", "LOGARGS.COM", ""},
 };
 
 // Runs one line in the shell, with the deadline of a run under wine or in

@@ -59,16 +59,16 @@ Tier::load(const fs::path &file)
 	// A list's values are appended; a fact is its last value.
 	const std::map<std::string, std::vector<std::string> *> lists = {
 	    {"wrap", &wrap}, {"names", &names}, {"rest", &rest}};
-	const std::map<std::string, std::string *> texts = {{"name", &name},       {"program", &program},
-	                                                    {"wine", &wine},       {"dosbox", &dosbox},
-	                                                    {"freedos", &freedos}, {"msdos", &msdos}};
-	const std::map<std::string, fs::path *> paths = {{"standins", &standins},
-	                                                 {"scratch", &scratch},
-	                                                 {"windows-standins", &winstandins},
-	                                                 {"dos-standins", &dosstandins}};
+	const std::map<std::string, std::string *> texts = {{"name", &name}, {"program", &program}};
+	const std::map<std::string, fs::path *> paths = {{"standins", &standins}, {"scratch", &scratch}};
+	// A shell's facts: its feature, then a word or its stand-ins' folder.
+	const std::map<std::string, void (*)(Tier &, const std::string &, const std::string &)> shellfacts = {
+	    {"shell", [](Tier &t, const std::string &f, const std::string &v) { t.shells[f].push_back(v); }},
+	    {"shell-standins",
+	     [](Tier &t, const std::string &f, const std::string &v) { t.shellstandins[f] = v; }}};
 	const std::map<std::string, int *> numbers = {
 	    {"deadline", &deadline}, {"long-deadline", &longdeadline}, {"slow-start", &slowstart}};
-	std::string key, value;
+	std::string key, value, feature, word;
 	for (std::string line; std::getline(in, line);) {
 		if (!keyvalue(line, key, value))
 			return file.string() + ": a line without a key and a value: " + line;
@@ -82,6 +82,8 @@ Tier::load(const fs::path &file)
 			*numbers.at(key) = seconds(value);
 		else if (key == "offers")
 			offers.insert(value);
+		else if (shellfacts.count(key) != 0 && keyvalue(value, feature, word))
+			shellfacts.at(key)(*this, feature, word);
 		else if (key == "feature" && value.find(": ") != std::string::npos)
 			features[value.substr(0, value.find(": "))] = value.substr(value.find(": ") + 2);
 		else if (key != "env" || !setvar(value))

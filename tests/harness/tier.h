@@ -32,12 +32,12 @@ struct Tier {
 	// then hand what it left of the input to the next reader, whose
 	// output is the run's.
 	std::vector<std::string> rest;
-	// The command interpreters that run a batch: wine, for its cmd,
-	// dosbox-run, for DOSBox's shell, freedos-run, for FreeCOM, and
-	// msdos-run, for MS-DOS's COMMAND.COM, each with the stand-ins built
-	// for its platform.
-	std::string wine, dosbox, freedos, msdos;
-	std::filesystem::path winstandins, dosstandins;
+	// The command interpreters that run a batch, each a feature the tier
+	// offers: the words before a line that run it, and the stand-ins built
+	// for its platform ("shell FEATURE WORD" and "shell-standins FEATURE
+	// DIR" in the tier file).
+	std::map<std::string, std::vector<std::string>> shells;
+	std::map<std::string, std::filesystem::path> shellstandins;
 	std::vector<std::string> argv; // the driver's own options, to start it again
 
 	// Reads a tier file; "" when it holds every fact a run needs, or what
