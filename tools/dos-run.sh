@@ -11,6 +11,12 @@
 #   RUNNER --name NAME              print the name DOS gives a file
 #                                   created as NAME: 8.3, upper case
 #
+# A LINE is one command, as the shell takes it: with < or > of its own,
+# its input or output is that file, and the runner's is not given it (the
+# file comes back as any other).  What the commands of a batch it CALLs
+# print goes to DOS's console, not to the runner's output: give them
+# their own redirections, inside the batch, to see it.
+#
 # With DOS_RUN_REST=LAUNCH.COM, the program runs through that stand-in,
 # which discards its output and then copies what it left of the input to
 # the output, as the next reader in the same session would read it.  The
@@ -119,15 +125,20 @@ dos_start() {
 			[ -f "$f" ] && [ "$(stat -c %d:%i "$f")" = "$me" ] && out="C:\\$(dosname "$f")"
 		done
 	fi
-	errorlevel_batch "$line <$drive\\IN.TXT >$out" "$drive\\STATUS.TXT" >"$side/FWRUN.BAT"
+	# DOS takes a line's last redirection of a stream, so the runner's go
+	# only where the line has none of its own.
+	local redirect=
+	[[ $line == *'<'* ]] || redirect+=" <$drive\\IN.TXT"
+	[[ $line == *'>'* ]] || redirect+=" >$out"
+	errorlevel_batch "$line$redirect" "$drive\\STATUS.TXT" >"$side/FWRUN.BAT"
 }
 
-# The current folder's file that stands for C:'s file $1: itself, one
-# that DOS would name so, or a new one by that name.
+# The current folder's file or folder that stands for C:'s $1: itself,
+# one that DOS would name so, or a new one by that name.
 dos_host() {
 	local f
 	for f in "$PWD/$1" "$PWD"/*; do
-		if [ -f "$f" ] && { [ "${f##*/}" = "$1" ] || [ "$(dosname "$f")" = "$1" ]; }; then
+		if [ -e "$f" ] && { [ "${f##*/}" = "$1" ] || [ "$(dosname "$f")" = "$1" ]; }; then
 			printf '%s\n' "$f"
 			return
 		fi
@@ -136,21 +147,26 @@ dos_host() {
 }
 
 # Brings back what the run changed on C:, from the folder $2 (C: after
-# the run), against the folder $1 (C: as the run found it): a file made or
-# changed comes back, one deleted goes.  A file the run did not touch
-# stays as it is, even where it has changed here meanwhile, a log that
-# the runner's standard error goes to among them.
+# the run), against the folder $1 (C: as the run found it): a file or a
+# folder made or changed comes back, whole, and one deleted goes.  What
+# the run did not touch stays as it is, even where it has changed here
+# meanwhile, a log that the runner's standard error goes to among them.
 dos_bringback() {
-	local name
+	local name host
 	shopt -s nullglob
 	for name in "$2"/*; do
 		name=${name##*/}
-		[ -f "$2/$name" ] || continue
-		cmp -s "$2/$name" "$1/$name" || cp "$2/$name" "$(dos_host "$name")"
+		if [ -f "$2/$name" ]; then
+			cmp -s "$2/$name" "$1/$name" || cp "$2/$name" "$(dos_host "$name")"
+		elif ! diff -rq "$2/$name" "$1/$name" >/dev/null 2>&1; then
+			host=$(dos_host "$name")
+			rm -rf "$host"
+			cp -r "$2/$name" "$host"
+		fi
 	done
 	for name in "$1"/*; do
 		name=${name##*/}
-		[ -e "$2/$name" ] || rm -f "$(dos_host "$name")"
+		[ -e "$2/$name" ] || rm -rf "$(dos_host "$name")"
 	done
 }
 

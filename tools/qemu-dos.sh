@@ -122,10 +122,10 @@ hex() {
 u8() { od -An -tu1 -j "$2" -N1 "$1" | tr -d ' '; }
 u16() { od -An -tu2 -j "$2" -N2 "$1" | tr -d ' '; }
 
-# The files in the root of C:, the image $1, as DOS named them, into the
-# folder $2.  mtools cuts a name at a space within it, which FreeDOS
-# keeps; so each file is taken from a copy of the disk under a name of the
-# runner's own.
+# The files and folders in the root of C:, the image $1, as DOS named
+# them, into the folder $2.  mtools cuts a name at a space within it, which
+# FreeDOS keeps; so each is taken from a copy of the disk under a name of
+# the runner's own.
 pull() {
 	local raw=$side/pull.img p=$((first * 512)) i n=0 at attr name base ext entries root fat
 	cp "$1" "$raw"
@@ -138,9 +138,9 @@ pull() {
 		0) break ;;
 		229) continue ;;
 		esac
-		# Not a label, a folder or a long name's part.
+		# Not a label or a long name's part, nor a folder's . or ..
 		attr=$(u8 "$raw" $((at + 11)))
-		[ $((attr & 0x18)) = 0 ] || continue
+		if [ $((attr & 0x08)) != 0 ] || [ "$(u8 "$raw" $at)" = 46 ]; then continue; fi
 		name=$(dd if="$raw" bs=1 skip=$at count=11 status=none)
 		base=${name:0:8}
 		ext=${name:8:3}
@@ -148,7 +148,7 @@ pull() {
 		ext=${ext%"${ext##*[! ]}"}
 		n=$((n + 1))
 		printf 'FW%06dTMP' $n | dd of="$raw" bs=1 seek=$at conv=notrunc status=none
-		mcopy -n -i "$raw@@$p" "$(printf '::FW%06d.TMP' $n)" "$2/$base${ext:+.$ext}"
+		mcopy -s -n -i "$raw@@$p" "$(printf '::FW%06d.TMP' $n)" "$2/$base${ext:+.$ext}"
 	done
 	rm "$raw"
 }
@@ -165,9 +165,9 @@ qemu_dos() {
 	shopt -s nullglob
 	given=()
 	for name in "$PWD"/*; do
-		[ -f "$name" ] && given+=("$name")
+		[ -f "$name" ] || [ -d "$name" ] && given+=("$name")
 	done
-	if [ ${#given[@]} -gt 0 ]; then mcopy -i "$img" "${given[@]}" ::; fi
+	if [ ${#given[@]} -gt 0 ]; then mcopy -s -i "$img" "${given[@]}" ::; fi
 	# What C: holds before the run, to tell what the run changed.
 	mkdir "$side/before" "$side/after"
 	pull "$hard" "$side/before"

@@ -197,4 +197,32 @@ TEST(DosSession, MemoryToTheParagraph)
 	}
 }
 
+// The runner runs a line as the DOS's shell would: a line's own
+// redirections are its own, not the runner's, and the current folder's
+// folders are on C: too, so that DOS meets one where the batch would go.
+TEST(DosSession, TheRunnerKeepsALinesRedirectionsAndTheFolders)
+{
+	NEEDS("dos-session");
+	Scratch s;
+	fs::copy_file(fwtest::tier.program, s.work() / "FRAMEWRI.COM");
+	std::ofstream(s.work() / "A.TXT", std::ios::binary) << fwtest::console(typical("RUN.BAT", "1\n3\n"));
+	std::vector<std::string> cmd = fwtest::tier.wrap;
+	cmd.insert(cmd.end(), {"--shell", "FRAMEWRI < A.TXT > LOG.TXT"});
+	fwtest::Outcome o = s.exec(cmd, "");
+	ASSERT_TRUE(fwtest::bounded(o));
+	EXPECT_EQ(o.status, 0) << fwtest::visible(o.out);
+	EXPECT_TRUE(fwtest::same("LOG.TXT", fwtest::console(kDialogue), dosfile(s, "LOG.TXT")));
+	EXPECT_TRUE(fwtest::same("RUN.BAT", kTypicalBatch, dosfile(s, "RUN.BAT")));
+
+	Scratch folder;
+	fs::create_directory(folder.work() / "RUN.BAT");
+	std::ofstream(folder.work() / "RUN.BAT" / "KEPT.TXT", std::ios::binary) << "kept\r\n";
+	fwtest::Outcome refused = folder.run(fwtest::console(typical("RUN.BAT", "1\n3\n")));
+	ASSERT_TRUE(fwtest::bounded(refused));
+	EXPECT_EQ(refused.status, 1) << "a batch made where a folder of its name stands";
+	EXPECT_TRUE(fs::is_directory(folder.work() / "RUN.BAT"));
+	EXPECT_FALSE(fs::exists(folder.work() / "RUN.BAT" / "RUN.BAT"));
+	EXPECT_EQ(fwtest::readfile(folder.work() / "RUN.BAT" / "KEPT.TXT"), "kept\r\n");
+}
+
 } // namespace
