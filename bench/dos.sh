@@ -14,12 +14,8 @@
 set -euo pipefail
 
 here=$(dirname "$(realpath "$0")")
-prog=${1:-build/dos/FRAMEWRI.COM}
-[ -f "$prog" ] || {
-	echo "bench/dos.sh: no $prog; cmake --preset dos && cmake --build --preset dos builds it" >&2
-	exit 2
-}
-prog=$(realpath "$prog")
+# shellcheck source-path=SCRIPTDIR source=program.sh
+. "$here/program.sh"
 runs=${2:-3}
 lines=65536
 cycles=3000

@@ -17,12 +17,8 @@
 set -euo pipefail
 
 here=$(dirname "$(realpath "$0")")
-prog=${1:-build/dos/FRAMEWRI.COM}
-[ -f "$prog" ] || {
-	echo "bench/qemu.sh: no $prog; cmake --preset dos && cmake --build --preset dos builds it" >&2
-	exit 2
-}
-prog=$(realpath "$prog")
+# shellcheck source-path=SCRIPTDIR source=program.sh
+. "$here/program.sh"
 runs=${2:-5}
 [ -n "${FREEDOS_IMAGE:-}${MSDOS_IMAGE:-}" ] || {
 	echo "bench/qemu.sh: name a boot floppy: FREEDOS_IMAGE, MSDOS_IMAGE or both" >&2
