@@ -283,15 +283,6 @@ class Machine:
         self._jft(bx, UNUSED)
         return self._ok(0)
 
-    def _writecall(self, ax, bx, cx, dx, entry):
-        return self._write(bx, entry, bytes(self.uc.mem_read(self._ds() + dx, cx)))
-
-    def _readcall(self, ax, bx, cx, dx, entry):
-        return self._read(bx, cx, self._ds() + dx)
-
-    def _seekcall(self, ax, bx, cx, dx, entry):
-        return self._seek(entry, ax & 0xFF, (cx << 16) | dx)
-
     def _info(self, ax, bx, cx, dx, entry):
         if self.info_fails:
             # An error code in AX; DX holds what it held, here NUL's word.
@@ -304,15 +295,6 @@ class Machine:
 
     def _commit(self, ax, bx, cx, dx):
         return self._ok(0)
-
-    # By AH (of 44h, 4400h alone): the answer, and whether it is on a
-    # handle.
-    CALLS = {
-        0x4C: (_exit, False), 0x30: (_version, False), 0x3C: (_create_or_open, False),
-        0x3D: (_create_or_open, False), 0x45: (_dup, True), 0x3E: (_close, True),
-        0x3F: (_readcall, True), 0x40: (_writecall, True), 0x42: (_seekcall, True),
-        0x44: (_info, True), 0x68: (_commit, False),
-    }
 
     def _ds(self):
         return self.uc.reg_read(UC_X86_REG_DS) * 16
@@ -390,7 +372,8 @@ class Machine:
         uc.reg_write(UC_X86_REG_DI, at)
         return self._carry(False)
 
-    def _write(self, handle, entry, data):
+    def _write(self, ax, handle, cx, dx, entry):
+        data = bytes(self.uc.mem_read(self._ds() + dx, cx))
         if entry.info & DEVICE:
             if handle not in (1, 2):
                 return self._fail(5)
@@ -409,7 +392,8 @@ class Machine:
         entry.size = len(f) if not data else max(entry.size, entry.pos)
         return self._ok(taken)
 
-    def _read(self, handle, count, at):
+    def _read(self, ax, handle, count, dx, entry):
+        at = self._ds() + dx
         if handle != 0:
             return self._fail(6)
         if self.stdin is NUL_INPUT:
@@ -419,10 +403,20 @@ class Machine:
         self.uc.mem_write(at, data)
         return self._ok(len(data))
 
-    def _seek(self, entry, whence, offset):
+    def _seek(self, ax, bx, cx, dx, entry):
+        whence, offset = ax & 0xFF, (cx << 16) | dx
         if entry.info & DEVICE:
             return self._ok(0)
         base = (0, entry.pos, len(self.files[entry.name]))[whence]
         entry.pos = (base + offset) & 0xFFFFFFFF
         self.uc.reg_write(UC_X86_REG_DX, entry.pos >> 16)
         return self._ok(entry.pos & 0xFFFF)
+
+    # By AH (of 44h, 4400h alone): the answer, and whether it is on a
+    # handle.
+    CALLS = {
+        0x4C: (_exit, False), 0x30: (_version, False), 0x3C: (_create_or_open, False),
+        0x3D: (_create_or_open, False), 0x45: (_dup, True), 0x3E: (_close, True),
+        0x3F: (_read, True), 0x40: (_write, True), 0x42: (_seek, True),
+        0x44: (_info, True), 0x68: (_commit, False),
+    }

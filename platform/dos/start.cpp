@@ -22,9 +22,9 @@
 // stack reserve kept for the batch's buffer, and main's status handed to
 // fw_exit, the arguments of both in registers (-mregparm=3).  DOSBox
 // enters with ESP's upper half and the direction flag already clear, so
-// no test there can see either step missing; the
-// emulated DOS of tests/emu enters with both set.  The linker script puts
-// this first, at 100h.
+// no test there can see either step missing; the emulated DOS
+// (tools/dosemu.py) enters with both set.  The linker script puts this
+// first, at 100h.
 asm(R"(
 	.section .text.start, "ax"
 	.globl _start

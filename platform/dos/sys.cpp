@@ -31,7 +31,7 @@ create(const char *name)
 {
 	// CX = 0: a normal file.  DOSBox takes no attribute from CX, so no test
 	// there would see a wrong one, a read-only batch, say; the emulated DOS
-	// of tests/emu refuses any, and tools/freedos-run fails a run that
+	// (tools/dosemu.py) refuses any, and tools/freedos-run fails a run that
 	// leaves one on a real DOS.
 	return call(0x3c00, 0, 0, near(name));
 }

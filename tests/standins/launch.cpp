@@ -105,7 +105,7 @@ release(unsigned short seg)
 // segment, where a stack left at FFFEh would be, and is never less than
 // a paragraph.  That last paragraph is DOS's: DOSBox writes its EXEC frame
 // at FFFAh to FFFFh whatever the block's size, so a message's pushes
-// from a stack left there are seen only on the emulated DOS (tests/emu).
+// from a stack left there are seen only on the emulated DOS (tools/dosemu.py).
 constexpr unsigned short kPattern = 0xa55a;
 
 // What leave() takes and the end gives back: the guard and its size, the
