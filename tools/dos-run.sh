@@ -14,8 +14,13 @@
 # A LINE is one command, as the shell takes it: with < or > of its own,
 # its input or output is that file, and the runner's is not given it (the
 # file comes back as any other).  What the commands of a batch it CALLs
-# print goes to DOS's console, not to the runner's output: give them
-# their own redirections, inside the batch, to see it.
+# print comes on the runner's standard output, after the line's own.  On
+# FreeDOS and MS-DOS that is the DOS's console, taken whole: the shell's
+# messages and what programs write to standard error come too, on
+# standard error where standard output is a file of the current
+# directory.  DOSBox has no console to take, only the shell's standard
+# output, which a redirected line puts back on the screen: what a CALLed
+# batch prints after such a line of its own is not seen.
 #
 # With DOS_RUN_REST=LAUNCH.COM, the program runs through that stand-in,
 # which discards its output and then copies what it left of the input to
@@ -60,16 +65,55 @@ errorlevel_batch() {
 	printf ':END\r\n'
 }
 
+# The bytes whose hex digits are given.
+hex() {
+	printf '%b' "$(printf '\\x%s' "$@")"
+}
+
+# KEEP.COM, a program that makes the file $1 the shell's own standard
+# output, as > makes it one command's, so that the commands of a batch
+# the line CALLs print there too.  Each call it makes as the shell leaves
+# its own stack in the shell's PSP at 2Eh, where DOS finds the stack to go
+# back to, so it puts the shell's back before it ends.  MS-DOS's
+# COMMAND.COM sets its handles anew after each program, so KEEP serves
+# DOSBox alone.
+keep() {
+	local code=(
+		8e 06 16 00             # mov es, [16h]         the shell's PSP
+		26 ff 36 2e 00          # push word [es:2Eh]    and its stack
+		26 ff 36 30 00          # push word [es:30h]
+		8c c3 b4 50 cd 21       # mov bx, es; int 21h/50h: act as the shell
+		b4 3c 31 c9             # mov ah, 3Ch; xor cx, cx
+		ba 41 01 cd 21          # mov dx, name; int 21h: create the file
+		72 0d                   # jc self
+		89 c3 b9 01 00          # mov bx, ax; mov cx, 1
+		b4 46 cd 21             # int 21h/46h: handle 1 is the file
+		b4 3e cd 21             # int 21h/3Eh: close the first handle
+		8c cb b4 50 cd 21       # self: mov bx, cs; int 21h/50h
+		26 8f 06 30 00          # pop word [es:30h]     the shell's stack back
+		26 8f 06 2e 00          # pop word [es:2Eh]
+		b8 00 4c cd 21          # int 21h/4C00h: end
+	)
+	hex "${code[@]}"
+	printf '%s\0' "$1" # name: at 141h
+}
+
+# What the runner takes of the DOS's console follows the line it echoes
+# first, which cuts off what CTTY itself writes there.
+console_mark=FWCONSOLE
+
 # Reads the command line and standard input, for a run whose scratch
-# folder, $side, is drive $1 inside DOS.  Sets disk (the room on C: in
+# folder, $side, is drive $1 inside DOS, and whose console is taken the
+# way $2 says: aux, where the machine writes the serial port, AUX, to
+# CONSOLE.TXT in $side, or keep (KEEP.COM).  Sets disk (the room on C: in
 # KiB, or empty) and side, and writes there the program, the stand-in,
 # IN.TXT and FWRUN.BAT, the batch that runs the line and brings back its
 # errorlevel as STATUS.TXT, its output as OUT.TXT unless standard output
 # is a file of the current directory, which inside DOS is the same file
 # on C:.  --name answers at once.
 dos_start() {
-	local drive=$1 line prog launch='' out me f
-	shift
+	local drive=$1 console=$2 line prog launch='' out me f
+	shift 2
 	if [ "${1:-}" = --name ]; then
 		dosname "$2"
 		exit 0
@@ -125,12 +169,24 @@ dos_start() {
 			[ -f "$f" ] && [ "$(stat -c %d:%i "$f")" = "$me" ] && out="C:\\$(dosname "$f")"
 		done
 	fi
+	console_fd=
+	[ "$out" = "$drive\\OUT.TXT" ] || console_fd=2
 	# DOS takes a line's last redirection of a stream, so the runner's go
-	# only where the line has none of its own.
+	# only where the line has none of its own.  KEEP's output must not be
+	# redirected: DOSBox puts the screen back after a redirected line.
 	local redirect=
 	[[ $line == *'<'* ]] || redirect+=" <$drive\\IN.TXT"
-	[[ $line == *'>'* ]] || redirect+=" >$out"
-	errorlevel_batch "$line$redirect" "$drive\\STATUS.TXT" >"$side/FWRUN.BAT"
+	{
+		printf '@ECHO OFF\r\n'
+		if [ "$console" = keep ]; then
+			keep "$out" >"$side/KEEP.COM"
+			printf '%s\\KEEP.COM\r\n' "$drive"
+		else
+			printf 'CTTY AUX\r\nECHO %s\r\n' "$console_mark"
+			[[ $line == *'>'* ]] || redirect+=" >$out"
+		fi
+		errorlevel_batch "$line$redirect" "$drive\\STATUS.TXT"
+	} >"$side/FWRUN.BAT"
 }
 
 # The current folder's file or folder that stands for C:'s $1: itself,
@@ -170,10 +226,18 @@ dos_bringback() {
 	done
 }
 
-# Ends the run as the program ended: what it wrote to standard output, and
-# its errorlevel as the status.
+# Ends the run as the program ended: what it wrote to standard output,
+# what the console took after its mark, and its errorlevel as the status.
+# Where standard output is a file of the current directory, DOS wrote it
+# there, and the console goes to standard error (console_fd).
 dos_finish() {
+	local at
 	[ -f "$side/STATUS.TXT" ] || fail "no errorlevel came back"
 	if [ -f "$side/OUT.TXT" ]; then cat "$side/OUT.TXT"; fi
+	if [ -f "$side/CONSOLE.TXT" ]; then
+		at=$(grep -boa -m1 "^$console_mark" "$side/CONSOLE.TXT" | cut -d: -f1)
+		[ -n "$at" ] || fail "the console shows no $console_mark"
+		tail -c +$((at + ${#console_mark} + 3)) "$side/CONSOLE.TXT" >&"${console_fd:-1}"
+	fi
 	exit "$(tr -dc 0-9 <"$side/STATUS.TXT")"
 }

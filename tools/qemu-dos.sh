@@ -90,13 +90,15 @@ make_disk() {
 boot() {
 	local floppy=$1 hard=$2 waited=0
 	: >"$side/debug.log"
-	qemu-system-i386 -display none -serial none -parallel none -no-reboot -m 16 -boot a \
+	: >"$side/CONSOLE.TXT"
+	qemu-system-i386 -display none -parallel none -no-reboot -m 16 -boot a \
 		-icount "${DOS_RUN_ICOUNT:-shift=auto},sleep=off" \
 		-drive file="$floppy",format=raw,if=floppy -drive file="$hard",format=raw,if=none,id=c \
 		-device ide-hd,drive=c,cyls=$cyls,heads=$heads,secs=$secs \
 		-device isa-debug-exit,iobase=$exitport,iosize=0x04 \
 		-chardev file,id=debugcon,path="$side/debug.log" \
 		-device isa-debugcon,iobase=$debugcon,chardev=debugcon \
+		-chardev file,id=console,path="$side/CONSOLE.TXT" -serial chardev:console \
 		>"$side/qemu.log" 2>&1 </dev/null &
 	pid=$!
 	while ! grep -q $mark "$side/debug.log"; do
@@ -111,11 +113,6 @@ boot() {
 	local st=0
 	wait "$pid" || st=$?
 	[ $st = 1 ] || fail "QEMU ended with status $st: $(tail -3 "$side/qemu.log")"
-}
-
-# The bytes whose hex digits are given.
-hex() {
-	printf '%b' "$(printf '\\x%s' "$@")"
 }
 
 # A byte and a little-endian word of the disk image $1 at offset $2.

@@ -225,4 +225,24 @@ TEST(DosSession, TheRunnerKeepsALinesRedirectionsAndTheFolders)
 	EXPECT_EQ(fwtest::readfile(folder.work() / "RUN.BAT" / "KEPT.TXT"), "kept\r\n");
 }
 
+// What the commands of a CALLed batch print is the runner's output, as
+// cmd /c gives it: the shell's own ECHO and a program alike, in order.
+TEST(DosSession, TheRunnerShowsWhatACalledBatchPrints)
+{
+	NEEDS("dos-session");
+	Scratch s;
+	fs::copy_file(fwtest::tier.program, s.work() / "FRAMEWRI.COM");
+	std::ofstream(s.work() / "A.TXT", std::ios::binary) << fwtest::console(typical("RUN.BAT", "1\n3\n"));
+	std::ofstream(s.work() / "SAY.BAT", std::ios::binary)
+	    << fwtest::crlf("ECHO one\nFRAMEWRI <A.TXT\nECHO two\n");
+	std::vector<std::string> cmd = fwtest::tier.wrap;
+	cmd.insert(cmd.end(), {"--shell", "CALL SAY.BAT"});
+	fwtest::Outcome o = s.exec(cmd, "");
+	ASSERT_TRUE(fwtest::bounded(o));
+	EXPECT_EQ(o.status, 0);
+	EXPECT_TRUE(
+	    fwtest::same("the runner's output", "one\r\n" + fwtest::console(kDialogue) + "two\r\n", o.out));
+	EXPECT_TRUE(fwtest::same("RUN.BAT", kTypicalBatch, dosfile(s, "RUN.BAT")));
+}
+
 } // namespace
