@@ -12,10 +12,10 @@
 # A boot that has not reached the run within DOS_RUN_BOOT seconds (default
 # 10) is started again, once, and says so on standard error.
 #
-# DOS_RUN_ICOUNT is QEMU's -icount (default shift=auto): shift=3 makes the
-# guest's clock, its TSC among it, count 8 ns an instruction whatever the
-# host does, for a benchmark.  DOS_RUN_DEBUGCON names a file that gets
-# what the guest wrote to QEMU's debug console, port E9h.
+# DOS_RUN_ICOUNT is QEMU's -icount (default shift=4): the guest's clock,
+# its TSC among it, counts 2^shift ns an instruction whatever the host
+# does; the benchmark takes shift=3.  DOS_RUN_DEBUGCON names a file that
+# gets what the guest wrote to QEMU's debug console, port E9h.
 #
 # The machine's own facts are qemu_dos's arguments: its floppy (gzipped or
 # not; copied, never changed), the name at offset 3 of C:'s boot sector,
@@ -86,13 +86,16 @@ make_disk() {
 # The guest's clock is driven by the instructions it runs (-icount), not
 # by the host's: on a host that other work keeps busy, a clock of the
 # host's left FreeDOS's boot, in one in ten or twenty runs, waiting 32 s
-# in the BIOS's disk code for what never came.
+# in the BIOS's disk code for what never came.  And at a fixed rate, 16 ns
+# an instruction: shift=auto follows the host's pace, and a boot that
+# meets a busy host then goes another way; 16 boots at a time on 4 CPUs
+# missed the deadline in 6 of 1,000 runs of FreeDOS so.
 boot() {
 	local floppy=$1 hard=$2 waited=0
 	: >"$side/debug.log"
 	: >"$side/CONSOLE.TXT"
 	qemu-system-i386 -display none -parallel none -no-reboot -m 16 -boot a \
-		-icount "${DOS_RUN_ICOUNT:-shift=auto},sleep=off" \
+		-icount "${DOS_RUN_ICOUNT:-shift=4},sleep=off" \
 		-drive file="$floppy",format=raw,if=floppy -drive file="$hard",format=raw,if=none,id=c \
 		-device ide-hd,drive=c,cyls=$cyls,heads=$heads,secs=$secs \
 		-device isa-debug-exit,iobase=$exitport,iosize=0x04 \
