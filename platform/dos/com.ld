@@ -19,10 +19,10 @@ SECTIONS
 	/DISCARD/ : { *(.comment) *(.note*) *(.eh_frame*) }
 }
 /* The paragraphs the program needs from DOS: the PSP, the image and the
-   BSS, the least buffer the batch takes above them (rt.h's kFileBuf), and
-   a stack reserve of 2 KiB. */
+   BSS, the least buffer the batch takes above them (rt.h's kFileBuf, which
+   start.cpp gives the link), and a stack reserve of 2 KiB. */
 __stack_reserve = 2048;
-__batch_least = 4096;
+__batch_least = fw_batch_least;
 __bss_reserve = __bss_end + __stack_reserve;
 __paras = (__bss_reserve + __batch_least + 15) / 16;
 ASSERT(SIZEOF(.ctors) == 0, "static constructors or destructors: nothing would run them on DOS")

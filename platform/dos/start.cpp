@@ -114,6 +114,9 @@ __attribute__((weak)) void fw_args(int *argc, char ***argv);
 void
 fw_start()
 {
+	// The link counts the batch's least buffer in the program's need
+	// (com.ld's __paras), and takes the figure from here.
+	asm(".globl fw_batch_least\n\t.set fw_batch_least, %c0" : : "i"(::dosrt::kFileBuf));
 	::dosrt::init();
 	if (fw_args != nullptr)
 		fw_args(&fw_argc, &fw_argv);
