@@ -94,6 +94,7 @@ zip)
 	cmake -E tar tf "$scratch/out/$top.zip" |
 		same "the Windows .zip" "$top/LICENSE" "$top/README.TXT" "$top/framewright.exe"
 	(cd "$scratch" && cmake -E tar xf "$scratch/out/$top.zip")
+	dostext "$scratch/$top/LICENSE"
 	guide "$scratch/$top/README.TXT" "$3"
 	# Alone in its folder, so it must run with no DLL beside it.
 	session wine "$scratch/$top/framewright.exe"
