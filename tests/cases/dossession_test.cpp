@@ -22,17 +22,27 @@ using fwtest::typical;
 namespace
 {
 
-// Runs the lines as a batch in one DOS session.
+// Runs a line in the DOS's own shell, through the tier's runner.
+fwtest::Outcome
+shell(const Scratch &s, const std::string &line)
+{
+	std::vector<std::string> cmd = fwtest::tier.wrap;
+	cmd.insert(cmd.end(), {"--shell", line});
+	return s.exec(cmd, "");
+}
+
+// Runs the lines as a batch in one DOS session; what the runner gave back
+// goes to *ran where one is asked for.
 void
-dossession(const Scratch &s, const std::string &lines)
+dossession(const Scratch &s, const std::string &lines, fwtest::Outcome *ran = nullptr)
 {
 	fs::copy_file(fwtest::tier.program, s.work() / "FRAMEWRI.COM");
 	for (const char *standin : {"LAUNCH", "CHAIN"})
 		fs::copy_file(fwtest::tier.standin(standin), s.work() / (std::string(standin) + ".COM"));
 	std::ofstream(s.work() / "T.BAT", std::ios::binary) << fwtest::crlf(lines);
-	std::vector<std::string> cmd = fwtest::tier.wrap;
-	cmd.insert(cmd.end(), {"--shell", "CALL T.BAT"});
-	fwtest::Outcome o = s.exec(cmd, "");
+	fwtest::Outcome o = shell(s, "CALL T.BAT");
+	if (ran != nullptr)
+		*ran = o;
 	ASSERT_TRUE(fwtest::bounded(o));
 	// The runner's own failure, a disk left spoilt among them.
 	EXPECT_NE(o.status, 125) << "the DOS runner failed; its report is above";
@@ -206,9 +216,7 @@ TEST(DosSession, TheRunnerKeepsALinesRedirectionsAndTheFolders)
 	Scratch s;
 	fs::copy_file(fwtest::tier.program, s.work() / "FRAMEWRI.COM");
 	std::ofstream(s.work() / "A.TXT", std::ios::binary) << fwtest::console(typical("RUN.BAT", "1\n3\n"));
-	std::vector<std::string> cmd = fwtest::tier.wrap;
-	cmd.insert(cmd.end(), {"--shell", "FRAMEWRI < A.TXT > LOG.TXT"});
-	fwtest::Outcome o = s.exec(cmd, "");
+	fwtest::Outcome o = shell(s, "FRAMEWRI < A.TXT > LOG.TXT");
 	ASSERT_TRUE(fwtest::bounded(o));
 	EXPECT_EQ(o.status, 0) << fwtest::visible(o.out);
 	EXPECT_TRUE(fwtest::same("LOG.TXT", fwtest::console(kDialogue), dosfile(s, "LOG.TXT")));
@@ -231,14 +239,9 @@ TEST(DosSession, TheRunnerShowsWhatACalledBatchPrints)
 {
 	NEEDS("dos-session");
 	Scratch s;
-	fs::copy_file(fwtest::tier.program, s.work() / "FRAMEWRI.COM");
 	std::ofstream(s.work() / "A.TXT", std::ios::binary) << fwtest::console(typical("RUN.BAT", "1\n3\n"));
-	std::ofstream(s.work() / "SAY.BAT", std::ios::binary)
-	    << fwtest::crlf("ECHO one\nFRAMEWRI <A.TXT\nECHO two\n");
-	std::vector<std::string> cmd = fwtest::tier.wrap;
-	cmd.insert(cmd.end(), {"--shell", "CALL SAY.BAT"});
-	fwtest::Outcome o = s.exec(cmd, "");
-	ASSERT_TRUE(fwtest::bounded(o));
+	fwtest::Outcome o;
+	ASSERT_NO_FATAL_FAILURE(dossession(s, "ECHO one\nFRAMEWRI <A.TXT\nECHO two\n", &o));
 	EXPECT_EQ(o.status, 0);
 	EXPECT_TRUE(
 	    fwtest::same("the runner's output", "one\r\n" + fwtest::console(kDialogue) + "two\r\n", o.out));
