@@ -63,11 +63,11 @@ if(FRAMEWRIGHT_CLANG_FORMAT)
 	set_tests_properties(lint.clang-format PROPERTIES LABELS lint)
 endif()
 
-# The shell scripts, found where they live (tools/, bench/, tests/ and
+# The shell scripts, found where they live (tools/, bench/, examples/, tests/ and
 # .ci/run) by their first line, so that a new one is read with no list to
 # add it to.
 file(GLOB_RECURSE script_rooms CONFIGURE_DEPENDS LIST_DIRECTORIES false ${PROJECT_SOURCE_DIR}/tools/*
-	${PROJECT_SOURCE_DIR}/bench/* ${CMAKE_CURRENT_SOURCE_DIR}/*)
+	${PROJECT_SOURCE_DIR}/bench/* ${PROJECT_SOURCE_DIR}/examples/* ${CMAKE_CURRENT_SOURCE_DIR}/*)
 set(shell_scripts ${PROJECT_SOURCE_DIR}/.ci/run)
 foreach(file IN LISTS script_rooms)
 	file(STRINGS ${file} first LIMIT_COUNT 1 LIMIT_INPUT 80)

@@ -1,46 +1,61 @@
 #!/usr/bin/env bash
-# Renders the POV-Ray example through the batch the program writes, as
-# README shows it: the batch's CRs dropped for a Linux shell, one render a
-# frame, then ImageMagick's convert joining the frames.  Checks that every
-# frame and the animation exist; skipped (status 77) where POV-Ray or
-# ImageMagick is not installed.
+# Renders the POV-Ray example through the batch, as README shows it, for
+# ranges a user gets by changing only the two frame answers: the frames
+# and the animation are there, each frame's clock is its number (a frame
+# is the same in every range and in the per-frame files' way, and its
+# neighbours differ), and a frame that fails stops the run before the
+# final command.  Skipped (status 77) without POV-Ray or ImageMagick.
 #
-#   render_test.sh PROGRAM EXAMPLE_DIR
-set -euo pipefail
+#   render_test.sh PROGRAM EXAMPLE_DIR README
+source "$(dirname "$0")/common.sh"
+need_render
 
-program=$(realpath "$1")
-example=$(realpath "$2")
-frames=8
-
-skip() {
-	echo "SKIP: $* (Debian's povray and imagemagick; .ci/run installs them)"
-	exit 77
-}
-fail() {
-	echo "FAIL: $*" >&2
-	exit 1
-}
-
-command -v povray >/dev/null || skip "no povray"
-convert -version 2>/dev/null | grep -q ImageMagick || skip "no ImageMagick convert"
-
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-cp "$example"/* "$scratch"
-cd "$scratch"
-# POV-Ray looks for its settings under HOME, and says so when they are not
-# there: a home of the test's own keeps the user's out.
-export HOME=$scratch
-
-timeout 10 "$program" <ANSWERS.TXT >/dev/null || fail "the program ended with status $?"
-[ "$(tr -cd '\n' <RUN.BAT | wc -c)" -eq "$frames" ] || fail "RUN.BAT does not hold $frames frame lines"
-# The render log's last lines, each cut short.
-log() { tail -5 render.log | cut -c1-200 >&2; }
-tr -d '\r' <RUN.BAT | timeout 120 sh >render.log 2>&1 || { log; fail "the batch failed"; }
-
-for ((i = 1; i <= frames; i++)); do
-	frame=$(printf 'SPIN%04d.png' "$i")
-	[ -s "$frame" ] || { log; fail "no $frame"; }
+ranges=("1 24" "-3 20" "5 12")
+# The ranges, and the per-frame files' way, render side by side.
+pids=()
+for range in "${ranges[@]}"; do
+	read -r first last <<<"$range"
+	batch "r$first" "$first" "$last"
+	run_readme "$scratch/r$first" 240 "| sh -e" & pids+=($!)
 done
-[ "$(identify SPIN.GIF | wc -l)" -eq "$frames" ] || fail "SPIN.GIF does not hold $frames frames"
-echo "rendered $frames frames and SPIN.GIF"
+batch perframe 1 8 PERFRAME.TXT
+run_readme "$scratch/perframe" 120 "| sh -e" & pids+=($!)
+for pid in "${pids[@]}"; do
+	wait "$pid" || fail "a render ended with status $?"
+done
+
+for range in "${ranges[@]}"; do
+	read -r first last <<<"$range"
+	dir=$scratch/r$first
+	frames_match "$dir" "$first" "$last" "$scratch/r1"
+	[ "$(identify "$dir/SPIN.GIF" | wc -l)" -eq $((last - first + 1)) ] ||
+		fail "SPIN.GIF of $first to $last does not hold $((last - first + 1)) frames"
+	for ((n = first; n < last; n++)); do
+		! same_image "$dir/$(frame "$n")" "$dir/$(frame $((n + 1)))" ||
+			fail "frames $n and $((n + 1)) are the same picture: the clock did not move"
+	done
+done
+frames_match "$scratch/perframe" 1 8 "$scratch/r1"
+
+# The animation runs in frame order, negative frames too: the GIF's first
+# frame is nearer the first frame's picture than the second frame's.
+distance() {
+	compare -metric RMSE "$1" "$2" null: 2>&1 | sed 's/ .*//' || true
+}
+for index in 0 3; do
+	n=$((index - 3))
+	here=$(distance "$scratch/r-3/SPIN.GIF[$index]" "$scratch/r-3/$(frame "$n")")
+	next=$(distance "$scratch/r-3/SPIN.GIF[$index]" "$scratch/r-3/$(frame $((n + 1)))")
+	awk -v a="$here" -v b="$next" 'BEGIN { exit !(a < b) }' ||
+		fail "the animation's frame $index is not frame $n ($here against $next)"
+done
+
+# A frame whose scene is missing stops the batch there.
+batch failing 1 8
+log_final "$scratch/failing"
+lose_scene "$scratch/failing" 5
+status=0
+run_readme "$scratch/failing" 120 "| sh -e" || status=$?
+failed_at "$scratch/failing" "$status" 5
+[ ! -e "$scratch/failing/$(frame 6)" ] || fail "the batch went on after the failed frame"
+echo "rendered 1 to 24, -3 to 20 and 5 to 12, each frame by its clock; a failed frame stopped the batch"
