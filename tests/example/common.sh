@@ -114,7 +114,8 @@ frames_match() {
 failed_at() {
 	local dir=$1 status=$2 n=$3
 	[ "$status" -ne 0 ] || fail "a run with a missing scene ended with status 0"
-	grep -q "SPIN$(printf '%04d' "$n")" "$dir/render.log" || { log_tail "$dir"; fail "the failed frame is not named"; }
+	grep -q "SPIN$(printf '%04d' "$n")" "$dir/render.log" ||
+		{ log_tail "$dir"; fail "the failed frame is not named"; }
 	[ ! -e "$dir/SPIN.GIF" ] || fail "the animation was made after a failed frame"
 	[ ! -e "$dir/FINAL.LOG" ] || fail "the final command ran after a failed frame"
 }
