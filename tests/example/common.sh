@@ -18,8 +18,18 @@ fail() {
 	exit 1
 }
 
-# Each test may add what it started to the list of what to stop.
+# Each test may add what it started to the list of what to stop, each
+# given a few seconds to end before it is killed.
 stops=()
+stop_pid() {
+	local tries
+	kill "$1" 2>/dev/null || return 0
+	for ((tries = 0; tries < 100; tries++)); do
+		kill -0 "$1" 2>/dev/null || return 0
+		sleep 0.1
+	done
+	kill -KILL "$1" 2>/dev/null || true
+}
 finish() {
 	local stop
 	for stop in "${stops[@]}"; do

@@ -7,7 +7,8 @@
 # POV-Ray, ImageMagick or GNU parallel.
 #
 #   cores_test.sh PROGRAM EXAMPLE_DIR README
-source "$(dirname "$0")/common.sh"
+# shellcheck source-path=SCRIPTDIR source=common.sh
+. "$(dirname "$0")/common.sh"
 need_render
 parallel --version 2>/dev/null | grep -q 'GNU parallel' ||
 	skip "no GNU parallel (Debian's parallel; .ci/run installs it)"

@@ -7,7 +7,8 @@
 # final command.  Skipped (status 77) without POV-Ray or ImageMagick.
 #
 #   render_test.sh PROGRAM EXAMPLE_DIR README
-source "$(dirname "$0")/common.sh"
+# shellcheck source-path=SCRIPTDIR source=common.sh
+. "$(dirname "$0")/common.sh"
 need_render
 
 ranges=("1 24" "-3 20" "5 12")

@@ -8,7 +8,8 @@
 # parallel, rsync or sshd.
 #
 #   ssh_test.sh PROGRAM EXAMPLE_DIR README
-source "$(dirname "$0")/common.sh"
+# shellcheck source-path=SCRIPTDIR source=common.sh
+. "$(dirname "$0")/common.sh"
 need_render
 parallel --version 2>/dev/null | grep -q 'GNU parallel' ||
 	skip "no GNU parallel (Debian's parallel; .ci/run installs it)"
@@ -76,7 +77,7 @@ SetEnv HOME=$home
 EOF
 	printf 'Host %s\n\tPort %s\n' "$name" "$port" >>"$config"
 	"$sshd" -D -e -f "$keys/$name.sshd" 2>"$keys/$name.log" &
-	stops+=("kill $!" "ssh -F $config -O exit $name 2>/dev/null")
+	stops+=("stop_pid $!" "ssh -F $config -O exit $name 2>/dev/null")
 }
 machine alpha
 machine beta
