@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Checks what users install: the installed tree, the packages and the manual.
 #
-#   dist_test.sh install  BUILD_DIR
-#   dist_test.sh packages BUILD_DIR VERSION     the .tar.gz and the .deb
-#   dist_test.sh zip      BUILD_DIR VERSION     the Windows .zip, run under wine
+#   dist_test.sh install  BUILD_DIR SOURCE_DIR
+#   dist_test.sh packages BUILD_DIR VERSION SOURCE_DIR     the .tar.gz and the .deb
+#   dist_test.sh zip      BUILD_DIR VERSION SOURCE_DIR     the Windows .zip, run under wine
 #   dist_test.sh dos-zip  BUILD_DIR VERSION DOSBOX-RUN   FRAMEWRI.ZIP, run in DOSBox
 #   dist_test.sh man      PAGE
 #   dist_test.sh docs     SOURCE_DIR VERSION    the version the docs name
@@ -42,6 +42,48 @@ guide() {
 	grep -q "$2" "$1" || fail "$1 does not give version $2"
 }
 
+# A package's copy of the POV-Ray example, in DIR: the source's files, in
+# CR LF where a third argument says so, with the wrapper and answers of
+# its platform (WRAPPER, ANSWERS) and not the other's (OTHER).
+example() {
+	local dir=$1 source=$2/examples/povray wrapper=$3 answers=$4 other=$5 crlf=${6:-} file name
+	for name in SPIN.POV SPIN0001.INI PERFRAME.TXT "$wrapper" "$answers"; do
+		[ -f "$dir/$name" ] || fail "the example in $dir has no $name"
+	done
+	[ ! -e "$dir/$other" ] || fail "the example in $dir holds the other platform's $other"
+	for file in "$dir"/*; do
+		name=$(basename "$file")
+		[ -f "$source/$name" ] || fail "the example's $name is not the source's"
+		if [ -n "$crlf" ]; then
+			dostext "$file"
+			sed 's/$/\r/' "$source/$name" | cmp -s - "$file" || fail "the example's $name is not the source's in CR LF"
+		else
+			cmp -s "$source/$name" "$file" || fail "the example's $name is not the source's"
+		fi
+	done
+}
+
+# The listing of a package, less its example, which example() checks.
+listing() {
+	grep -iv '/examples/povray/.'
+}
+
+# README's command that copies the example out of the .deb, run twice
+# with ROOT for the .deb's root and a home of the test's own: the second
+# run must leave the same copy.
+copy_twice() {
+	local root=$1 readme=$2/README.md command
+	command=$(grep -m1 '^ *\$ mkdir -p .* cp -R /usr/share/doc/framewright/examples' "$readme") ||
+		fail "README shows no command that copies the example"
+	command=${command#*\$ }
+	command=${command//\/usr\/share/$root/usr/share}
+	command=${command%% && cd *}
+	(HOME=$scratch/home && mkdir -p "$HOME" && eval "$command" && eval "$command") ||
+		fail "README's copy of the example fails when run twice"
+	diff -r "$root/usr/share/doc/framewright/examples/povray" "$scratch/home/spin" >/dev/null ||
+		fail "README's copy, run twice, is not the example"
+}
+
 # A short scripted session with the program given as a command, checked by
 # the bytes of the batch file it writes.
 session() {
@@ -56,9 +98,12 @@ session() {
 case $1 in
 install)
 	DESTDIR=$scratch/dest cmake --install "$2" --prefix /opt/framewright >/dev/null
-	(cd "$scratch/dest" && find . -type f) | same "the installed tree" \
+	(cd "$scratch/dest" && find . -type f) | listing | same "the installed tree" \
 		./opt/framewright/bin/framewright \
-		./opt/framewright/share/man/man1/framewright.1.gz
+		./opt/framewright/share/man/man1/framewright.1.gz \
+		./opt/framewright/share/doc/framewright/rendering.md
+	example "$scratch/dest/opt/framewright/share/doc/framewright/examples/povray" "$3" \
+		frame.sh ANSWERS.TXT FRAME.BAT
 	session "$scratch/dest/opt/framewright/bin/framewright"
 	;;
 packages)
@@ -67,11 +112,12 @@ packages)
 	deb=$scratch/out/framewright_${version}_$(dpkg --print-architecture).deb
 	tgz=$scratch/out/framewright-$version-Linux.tar.gz
 
-	dpkg-deb --fsys-tarfile "$deb" | tar -t | same "the .deb" \
+	dpkg-deb --fsys-tarfile "$deb" | tar -t | listing | same "the .deb" \
 		./usr/ ./usr/bin/ ./usr/bin/framewright \
 		./usr/share/ ./usr/share/man/ ./usr/share/man/man1/ ./usr/share/man/man1/framewright.1.gz \
 		./usr/share/doc/ ./usr/share/doc/framewright/ ./usr/share/doc/framewright/copyright \
-		./usr/share/doc/framewright/changelog.gz \
+		./usr/share/doc/framewright/changelog.gz ./usr/share/doc/framewright/rendering.md \
+		./usr/share/doc/framewright/examples/ ./usr/share/doc/framewright/examples/povray/ \
 		./usr/share/lintian/ ./usr/share/lintian/overrides/ ./usr/share/lintian/overrides/framewright
 	[ "$(dpkg-deb -f "$deb" Package)" = framewright ] || fail "package name"
 	[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version"
@@ -80,20 +126,26 @@ packages)
 	[ -n "$(dpkg-deb -f "$deb" Description)" ] || fail "no description"
 	dpkg-deb -x "$deb" "$scratch/deb"
 	session "$scratch/deb/usr/bin/framewright"
+	example "$scratch/deb/usr/share/doc/framewright/examples/povray" "$4" frame.sh ANSWERS.TXT FRAME.BAT
+	copy_twice "$scratch/deb" "$4"
 
 	top=framewright-$version-Linux
-	tar -tzf "$tgz" | same "the .tar.gz" \
+	tar -tzf "$tgz" | listing | same "the .tar.gz" \
 		"$top/LICENSE" "$top/bin/" "$top/bin/framewright" \
-		"$top/share/" "$top/share/man/" "$top/share/man/man1/" "$top/share/man/man1/framewright.1.gz"
+		"$top/share/" "$top/share/man/" "$top/share/man/man1/" "$top/share/man/man1/framewright.1.gz" \
+		"$top/share/doc/" "$top/share/doc/framewright/" "$top/share/doc/framewright/rendering.md" \
+		"$top/share/doc/framewright/examples/" "$top/share/doc/framewright/examples/povray/"
 	tar -xzf "$tgz" -C "$scratch"
 	session "$scratch/$top/bin/framewright"
+	example "$scratch/$top/share/doc/framewright/examples/povray" "$4" frame.sh ANSWERS.TXT FRAME.BAT
 	;;
 zip)
 	cpack --config "$2/CPackConfig.cmake" -B "$scratch/out" >/dev/null
 	top=framewright-$3-win64
-	cmake -E tar tf "$scratch/out/$top.zip" |
+	cmake -E tar tf "$scratch/out/$top.zip" | listing |
 		same "the Windows .zip" "$top/LICENSE" "$top/README.TXT" "$top/framewright.exe"
 	(cd "$scratch" && cmake -E tar xf "$scratch/out/$top.zip")
+	example "$scratch/$top/EXAMPLES/POVRAY" "$4" FRAME.BAT WINDOWS.TXT frame.sh crlf
 	dostext "$scratch/$top/LICENSE"
 	guide "$scratch/$top/README.TXT" "$3"
 	# Alone in its folder, so it must run with no DLL beside it.
