@@ -56,7 +56,8 @@ example() {
 		[ -f "$source/$name" ] || fail "the example's $name is not the source's"
 		if [ -n "$crlf" ]; then
 			dostext "$file"
-			sed 's/$/\r/' "$source/$name" | cmp -s - "$file" || fail "the example's $name is not the source's in CR LF"
+			sed 's/$/\r/' "$source/$name" | cmp -s - "$file" ||
+				fail "the example's $name is not the source's in CR LF"
 		else
 			cmp -s "$source/$name" "$file" || fail "the example's $name is not the source's"
 		fi
@@ -132,8 +133,9 @@ packages)
 	top=framewright-$version-Linux
 	tar -tzf "$tgz" | listing | same "the .tar.gz" \
 		"$top/LICENSE" "$top/bin/" "$top/bin/framewright" \
-		"$top/share/" "$top/share/man/" "$top/share/man/man1/" "$top/share/man/man1/framewright.1.gz" \
-		"$top/share/doc/" "$top/share/doc/framewright/" "$top/share/doc/framewright/rendering.md" \
+		"$top/share/" "$top/share/man/" "$top/share/man/man1/" \
+		"$top/share/man/man1/framewright.1.gz" "$top/share/doc/" "$top/share/doc/framewright/" \
+		"$top/share/doc/framewright/rendering.md" \
 		"$top/share/doc/framewright/examples/" "$top/share/doc/framewright/examples/povray/"
 	tar -xzf "$tgz" -C "$scratch"
 	session "$scratch/$top/bin/framewright"
@@ -143,7 +145,8 @@ zip)
 	cpack --config "$2/CPackConfig.cmake" -B "$scratch/out" >/dev/null
 	top=framewright-$3-win64
 	cmake -E tar tf "$scratch/out/$top.zip" | listing |
-		same "the Windows .zip" "$top/LICENSE" "$top/README.TXT" "$top/framewright.exe"
+		same "the Windows .zip" "$top/LICENSE" "$top/README.TXT" "$top/framewright.exe" \
+		"$top/EXAMPLES/" "$top/EXAMPLES/POVRAY/"
 	(cd "$scratch" && cmake -E tar xf "$scratch/out/$top.zip")
 	example "$scratch/$top/EXAMPLES/POVRAY" "$4" FRAME.BAT WINDOWS.TXT frame.sh crlf
 	dostext "$scratch/$top/LICENSE"

@@ -74,7 +74,8 @@ for ((tries = 0; tries < 300; tries++)); do
 	[ "$(timeout 5 sinfo --noheader --format=%t 2>/dev/null)" = idle ] && break
 	sleep 0.1
 done
-[ "$tries" -lt 300 ] || fail "the cluster did not start: $(tail -3 "$cluster/slurmctld.log" "$cluster/slurmd.log")"
+[ "$tries" -lt 300 ] ||
+	fail "the cluster did not start: $(tail -3 "$cluster/slurmctld.log" "$cluster/slurmd.log")"
 for pid in "${pids[@]}"; do
 	wait "$pid" || fail "the serial render ended with status $?"
 done

@@ -21,11 +21,12 @@ want=$(for ((n = -2; n <= 2; n++)); do
 	printf '/EXIT -D +FN +ISPIN.POV +OSPIN%04d.png +K%04d +W160 +H120\n' "$n" "$n"
 done
 echo '-delay 25 -loop 0 SPIN*.png SPIN.GIF')
-[ "$(cat "$dir/ARGS.LOG" 2>/dev/null)" = "$want" ] ||
-	fail "the tracer was given"$'\n'"$(cat "$dir/ARGS.LOG" 2>/dev/null)"$'\n'"where it should be"$'\n'"$want"
+got=$(cat "$dir/ARGS.LOG" 2>/dev/null || true)
+[ "$got" = "$want" ] || fail "the tracer was given"$'\n'"$got"$'\n'"where it should be"$'\n'"$want"
 
 rm "$dir/ARGS.LOG"
 (cd "$dir" && timeout 60 "$wine" cmd /c 'CALL FRAME.BAT SPIN.POV +W160 SPI' >short.log 2>&1) || true
-grep -q 'SPI: no frame number' "$dir/short.log" || fail "FRAME.BAT took SPI for a frame: $(head -3 "$dir/short.log")"
+grep -q 'SPI: no frame number' "$dir/short.log" ||
+	fail "FRAME.BAT took SPI for a frame: $(head -3 "$dir/short.log")"
 [ ! -e "$dir/ARGS.LOG" ] || fail "FRAME.BAT ran the tracer for SPI: $(cat "$dir/ARGS.LOG")"
 echo "cmd ran FRAME.BAT for frames -2 to 2, each with its clock and image, then the final command"
