@@ -29,18 +29,13 @@ done
 scratch=$(mktemp -d)
 # shellcheck source-path=SCRIPTDIR source=../tools/loopback-ssh.sh
 . "$root/tools/loopback-ssh.sh"
+# shellcheck source-path=SCRIPTDIR source=../tools/readme.sh
+. "$root/tools/readme.sh"
 trap 'loopback_ssh_stop; rm -rf "$scratch"' EXIT
 # POV-Ray looks for its settings under HOME.
 export HOME=$scratch
 loopback_ssh_start "$scratch" alpha beta
 printf '%s\n' "$((cpus - cpus / 2))/alpha" "$((cpus / 2))/beta" >"$scratch/hosts"
-
-# README's command that holds WORDS.
-readme_command() {
-	local line
-	line=$(grep -F -e "$1" "$readme" | grep -m1 '^ *\$ ') || { echo "README has no $1" >&2; exit 1; }
-	printf '%s\n' "${line#*\$ }"
-}
 
 # A fresh copy of the example with the batch of frames 1 to 48, its tracer
 # given OPTIONS after the size, and an empty final command.
@@ -67,9 +62,9 @@ timed() {
 	echo $(((t1 - t0) / 1000000))
 }
 
-serial=$(readme_command "| sh -e")
-side=$(readme_command "parallel --resume-failed")
-machines=$(readme_command "--sshloginfile")
+serial=$(readme_command "$readme" "| sh -e")
+side=$(readme_command "$readme" "parallel --resume-failed")
+machines=$(readme_command "$readme" "--sshloginfile")
 # The clock runs from 1 to 48 over frames 1 to 48, each frame's number, as
 # the wrapper gives it.
 loop="povray -D +FN +ISPIN.POV +W$width +H$height +KFI1 +KFF$frames +KI1 +KF$frames +OLOOP.png"

@@ -13,6 +13,9 @@
 # service makes at start: made here as root, a reason to skip otherwise
 # (loopback_ssh_start ends 77 and says why).
 
+# shellcheck source-path=SCRIPTDIR source=loopback.sh
+. "$(dirname "${BASH_SOURCE[0]}")/loopback.sh"
+
 ssh_config=
 ssh_machines=()
 ssh_pids=()
@@ -42,8 +45,7 @@ loopback_ssh_start() {
 		# shellcheck disable=SC2016 # the server's variable, for the server
 		printf 'command="cd %s && eval \\"$SSH_ORIGINAL_COMMAND\\"" %s\n' \
 			"$home" "$(cat "$keys/user.pub")" >"$keys/$name.keys"
-		port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0))
-print(s.getsockname()[1])')
+		port=$(free_port)
 		cat >"$keys/$name.sshd" <<EOF
 ListenAddress 127.0.0.1
 Port $port
@@ -90,17 +92,12 @@ EOF
 }
 
 loopback_ssh_stop() {
-	local name pid tries
+	local name pid
 	for name in "${ssh_machines[@]}"; do
 		ssh -F "$ssh_config" -O exit "$name" 2>/dev/null || true
 	done
 	for pid in "${ssh_pids[@]}"; do
-		kill "$pid" 2>/dev/null || continue
-		for ((tries = 0; tries < 50; tries++)); do
-			kill -0 "$pid" 2>/dev/null || break
-			sleep 0.1
-		done
-		kill -KILL "$pid" 2>/dev/null || true
+		stop_pid "$pid"
 	done
 	ssh_machines=()
 	ssh_pids=()

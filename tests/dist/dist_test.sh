@@ -43,7 +43,7 @@ guide() {
 }
 
 # A package's copy of the POV-Ray example, in DIR: the source's files, in
-# CR LF where a third argument says so, with the wrapper and answers of
+# CR LF where a sixth argument says so, with the wrapper and answers of
 # its platform (WRAPPER, ANSWERS) and not the other's (OTHER).
 example() {
 	local dir=$1 source=$2/examples/povray wrapper=$3 answers=$4 other=$5 crlf=${6:-} file name

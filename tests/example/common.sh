@@ -4,6 +4,11 @@
 # the end, copies of the example with the frame answers changed as a user
 # changes them, README's own commands, and how two frames are compared.
 set -euo pipefail
+tools=$(dirname "${BASH_SOURCE[0]}")/../../tools
+# shellcheck source-path=SCRIPTDIR source=../../tools/loopback.sh
+. "$tools/loopback.sh"
+# shellcheck source-path=SCRIPTDIR source=../../tools/readme.sh
+. "$tools/readme.sh"
 
 program=$(realpath "$1")
 example=$(realpath "$2")
@@ -18,18 +23,9 @@ fail() {
 	exit 1
 }
 
-# Each test may add what it started to the list of what to stop, each
-# given a few seconds to end before it is killed.
+# Each test may add what it started to the list of what to stop (with
+# stop_pid, a server).
 stops=()
-stop_pid() {
-	local tries
-	kill "$1" 2>/dev/null || return 0
-	for ((tries = 0; tries < 100; tries++)); do
-		kill -0 "$1" 2>/dev/null || return 0
-		sleep 0.1
-	done
-	kill -KILL "$1" 2>/dev/null || true
-}
 finish() {
 	local stop
 	for stop in "${stops[@]}"; do
@@ -72,19 +68,16 @@ lose_scene() {
 	sed -i "$2s/SPIN\.POV/GONE.POV/" "$1/RUN.BAT"
 }
 
-# README's command, given by a few words of it: the text after "$ " on the
-# first line of README that holds them.
-readme_command() {
-	local line
-	line=$(grep -F -e "$1" "$readme" | grep -m1 '^ *\$ ') || fail "README shows no command with $1"
-	printf '%s\n' "${line#*\$ }"
+# README's command given by a few words of it.
+readme() {
+	readme_command "$readme" "$1" || fail "README lacks a command"
 }
 
 # Runs README's command given by WORDS in DIR, within SECONDS, its output in
 # DIR/render.log.
 run_readme() {
 	local dir=$1 seconds=$2 words=$3 command
-	command=$(readme_command "$words")
+	command=$(readme "$words") || return
 	(cd "$dir" && timeout "$seconds" bash -c "$command" >render.log 2>&1)
 }
 
@@ -119,11 +112,11 @@ frames_match() {
 }
 
 # Checks that the render in DIR failed at frame N's line and assembled
-# nothing: a status other than 0, the frame named, no animation and no run
-# of the final command.
+# nothing: the frame named, no animation and no run of the final command,
+# and, where the form gives one, a STATUS other than 0.
 failed_at() {
-	local dir=$1 status=$2 n=$3
-	[ "$status" -ne 0 ] || fail "a run with a missing scene ended with status 0"
+	local dir=$1 n=$2 status=${3:-}
+	[ "${status:-1}" -ne 0 ] || fail "a run with a missing scene ended with status 0"
 	grep -q "SPIN$(printf '%04d' "$n")" "$dir/render.log" ||
 		{ log_tail "$dir"; fail "the failed frame is not named"; }
 	[ ! -e "$dir/SPIN.GIF" ] || fail "the animation was made after a failed frame"

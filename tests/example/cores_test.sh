@@ -46,10 +46,10 @@ done
 
 status=0
 side_by_side "$scratch/parallel-failing" "parallel --resume-failed" || status=$?
-failed_at "$scratch/parallel-failing" "$status" 5
+failed_at "$scratch/parallel-failing" 5 "$status"
 status=0
 side_by_side "$scratch/xargs-failing" "xargs -d" || status=$?
-failed_at "$scratch/xargs-failing" "$status" 5
+failed_at "$scratch/xargs-failing" 5 "$status"
 
 # Stopped as Ctrl-C stops it, the whole run at once, two frames at a time,
 # once some frames are done; then the same command again.
@@ -60,7 +60,7 @@ run_readme "$dir" 60 "> run.sh"
 done_frames() {
 	awk -F'\t' 'NR > 1 && $7 == 0 && $8 == 0' "$dir/frames.log" 2>/dev/null | wc -l
 }
-(cd "$dir" && PARALLEL=-j2 exec setsid bash -c "$(readme_command "parallel --resume-failed")" \
+(cd "$dir" && PARALLEL=-j2 exec setsid bash -c "$(readme "parallel --resume-failed")" \
 	>render.log 2>&1) &
 run=$!
 for ((tries = 0; tries < 600 && $(done_frames) < 3; tries++)); do

@@ -28,7 +28,10 @@ done
 for range in "${ranges[@]}"; do
 	read -r first last <<<"$range"
 	dir=$scratch/r$first
-	frames_match "$dir" "$first" "$last" "$scratch/r1"
+	# Each range against another that shares frames with it.
+	other=$scratch/r1
+	[ "$first" -ne 1 ] || other=$scratch/r5
+	frames_match "$dir" "$first" "$last" "$other"
 	[ "$(identify "$dir/SPIN.GIF" | wc -l)" -eq $((last - first + 1)) ] ||
 		fail "SPIN.GIF of $first to $last does not hold $((last - first + 1)) frames"
 	for ((n = first; n < last; n++)); do
@@ -57,6 +60,6 @@ log_final "$scratch/failing"
 lose_scene "$scratch/failing" 5
 status=0
 run_readme "$scratch/failing" 120 "| sh -e" || status=$?
-failed_at "$scratch/failing" "$status" 5
+failed_at "$scratch/failing" 5 "$status"
 [ ! -e "$scratch/failing/$(frame 6)" ] || fail "the batch went on after the failed frame"
 echo "rendered 1 to 24, -3 to 20 and 5 to 12, each frame by its clock; a failed frame stopped the batch"

@@ -28,9 +28,6 @@ mkdir -p "$cluster/munge" "$cluster/state" "$cluster/spool"
 chmod 700 "$cluster/munge"
 head -c 1024 /dev/urandom >"$cluster/munge/munge.key"
 chmod 600 "$cluster/munge/munge.key"
-free_port() {
-	python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
-}
 export SLURM_CONF=$cluster/slurm.conf
 cat >"$SLURM_CONF" <<EOF
 ClusterName=frames
@@ -85,8 +82,8 @@ done
 on_cluster() {
 	local dir=$1 array final tries
 	run_readme "$dir" 60 "> run.sh"
-	array=$(readme_command "--array=1-")
-	final=$(readme_command "--dependency=")
+	array=$(readme "--array=1-") || return
+	final=$(readme "--dependency=") || return
 	(cd "$dir" && timeout 60 bash -c "$array && $final" >render.log 2>&1) || return
 	for ((tries = 0; tries < 1800; tries++)); do
 		[ -z "$(squeue --noheader)" ] && return
@@ -104,9 +101,9 @@ frames_match "$scratch/cluster-run" 1 "$last" "$scratch/serial"
 [ "$(cat "$scratch/cluster-run/FINAL.LOG")" = ran ] || fail "the final job did not run once"
 
 # A failed frame: the final job is cancelled, and the task's output says
-# which frame failed.
+# which frame failed; sbatch's own status is the submission's.
 on_cluster "$scratch/cluster-failing" || fail "sbatch ended with status $?"
 cat "$scratch"/cluster-failing/slurm-*_5.out >>"$scratch/cluster-failing/render.log"
-failed_at "$scratch/cluster-failing" 1 5
+failed_at "$scratch/cluster-failing" 5
 echo "a one-node SLURM cluster rendered the serial frames in a job array;" \
 	"the final job ran once after them, and not after a failed frame"

@@ -15,7 +15,7 @@ parallel --version 2>/dev/null | grep -q 'GNU parallel' ||
 	skip "no GNU parallel (Debian's parallel; .ci/run installs it)"
 command -v rsync >/dev/null || skip "no rsync (Debian's rsync; .ci/run installs it)"
 # shellcheck source-path=SCRIPTDIR source=../../tools/loopback-ssh.sh
-. "$(dirname "$0")/../../tools/loopback-ssh.sh"
+. "$tools/loopback-ssh.sh"
 
 stops+=(loopback_ssh_stop)
 loopback_ssh_start "$scratch" alpha beta || fail "the ssh servers did not start"
@@ -36,7 +36,7 @@ frames_match "$dir" 1 "$last" "$scratch/serial"
 [ "$(cat "$dir/FINAL.LOG")" = ran ] || fail "the final command did not run once, here"
 for name in alpha beta; do
 	grep -q "^[0-9]*	$name	" "$dir/frames.log" || fail "$name rendered no frame"
-	left=$(find "$scratch/$name" -mindepth 1 ! -name .parallel ! -path '*/.parallel/*' | head -3)
+	left=$(find "$scratch/$name" -mindepth 1 | head -3)
 	[ -z "$left" ] || fail "$name keeps what the render sent or made: $left"
 done
 echo "two ssh machines rendered the serial frames, brought back; the final command ran once, here"

@@ -15,8 +15,9 @@ batch run -2 2 WINDOWS.TXT
 dir=$scratch/run
 cp "$logargs" "$dir/PVENGINE64.EXE"
 cp "$logargs" "$dir/MAGICK.EXE"
-(cd "$dir" && timeout 120 "$wine" cmd /c 'CALL RUN.BAT' >render.log 2>&1) ||
-	{ log_tail "$dir"; fail "cmd ended with status $?"; }
+status=0
+(cd "$dir" && timeout 120 "$wine" cmd /c 'CALL RUN.BAT' >render.log 2>&1) || status=$?
+[ "$status" -eq 0 ] || { log_tail "$dir"; fail "cmd ended with status $status"; }
 want=$(for ((n = -2; n <= 2; n++)); do
 	printf '/EXIT -D +FN +ISPIN.POV +OSPIN%04d.png +K%04d +W160 +H120\n' "$n" "$n"
 done
